@@ -1,0 +1,102 @@
+#include "engine/recall.h"
+
+#include <cmath>
+
+namespace mnemora {
+
+namespace {
+
+// The field's rounding: to the nearest integer, halves to even (the default rounding mode).
+std::int16_t RoundField(float sum) { return static_cast<std::int16_t>(std::nearbyint(sum)); }
+
+std::int16_t SignState(int h) { return h < 0 ? -1 : 1; }
+
+std::int16_t SignOfPotential(float u) { return u < 0.0f ? -1 : 1; }
+
+}  // namespace
+
+std::int16_t LocalField(const Network& net, int i, const Inputs& x) {
+    const auto& row = net.Weights[i];
+    std::int16_t h = 0;
+    for (int j = 0; j < NeuronCount; ++j) {
+        const float term = row[j] * x[j];
+        h = RoundField(static_cast<float>(h) + term);
+    }
+    return h;
+}
+
+float Transfer(float u) {
+    const double ud = u;
+    const float e1 = static_cast<float>(std::exp(-50.0 * ud));
+    const float e2 = static_cast<float>(std::exp(15.0 * (std::fabs(ud) - 0.5)));
+    const float t = (1.0f - e1) / (1.0f + e1);
+    return (t * (1.0f - e2)) / (1.0f + e2);
+}
+
+float NextPotential(float timeStep, float potential, int h) {
+    const float a = 1.0f - timeStep;
+    const float b = a * potential;
+    const float c = timeStep * static_cast<float>(h);
+    const float d = c / 156.0f;
+    return b + d;
+}
+
+void UpdateDiscreteInPlace(Network& net) {
+    Inputs x;
+    for (int j = 0; j < NeuronCount; ++j) {
+        x[j] = net.State[j];
+    }
+    for (int i = 0; i < NeuronCount; ++i) {
+        net.State[i] = SignState(LocalField(net, i, x));
+        x[i] = net.State[i];
+    }
+}
+
+void UpdateDiscreteTwoPhase(Network& net) {
+    Inputs x;
+    for (int j = 0; j < NeuronCount; ++j) {
+        x[j] = net.State[j];
+    }
+    std::array<std::int16_t, NeuronCount> field{};
+    for (int i = 0; i < NeuronCount; ++i) {
+        field[i] = LocalField(net, i, x);
+    }
+    for (int i = 0; i < NeuronCount; ++i) {
+        net.State[i] = SignState(field[i]);
+    }
+}
+
+// Transfer depends on the potential alone, so each neuron's output is evaluated once and
+// again only after its potential changes; the fields see the same values as they would
+// with Transfer evaluated for every term.
+void UpdateContinuousInPlace(Network& net) {
+    Inputs x;
+    for (int j = 0; j < NeuronCount; ++j) {
+        x[j] = Transfer(net.Potential[j]);
+    }
+    for (int i = 0; i < NeuronCount; ++i) {
+        const int h = LocalField(net, i, x);
+        net.Potential[i] = NextPotential(net.TimeStep, net.Potential[i], h);
+        x[i] = Transfer(net.Potential[i]);
+    }
+    for (int i = 0; i < NeuronCount; ++i) {
+        net.State[i] = SignOfPotential(net.Potential[i]);
+    }
+}
+
+void UpdateContinuousTwoPhase(Network& net) {
+    Inputs x;
+    for (int j = 0; j < NeuronCount; ++j) {
+        x[j] = Transfer(net.Potential[j]);
+    }
+    std::array<std::int16_t, NeuronCount> field{};
+    for (int i = 0; i < NeuronCount; ++i) {
+        field[i] = LocalField(net, i, x);
+    }
+    for (int i = 0; i < NeuronCount; ++i) {
+        net.Potential[i] = NextPotential(net.TimeStep, net.Potential[i], field[i]);
+        net.State[i] = SignOfPotential(net.Potential[i]);
+    }
+}
+
+}  // namespace mnemora

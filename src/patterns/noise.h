@@ -1,0 +1,30 @@
+// Noise: flipping a percentage of the cells, chosen at random, each at most once.
+#pragma once
+
+#include <cstdint>
+#include <random>
+
+#include "engine/network.h"
+
+namespace mnemora {
+
+/// The run's one source of random numbers: a Mersenne Twister at its default seed, never
+/// reseeded, so the same actions from program start flip the same cells.
+struct RandomSource {
+    std::mt19937 generator;  // default-constructed: seed 5489
+};
+
+/// The next number of the run's sequence: uniform on [0, 1) on a grid of 2^-24, exact in
+/// single precision.
+float RandomUniform(RandomSource& random);
+
+/// Cells flipped at a noise level of 0 .. 99 percent: level * 155 / 100 in single precision,
+/// rounded to the nearest (halves to even).
+std::uint8_t FlipCount(std::uint8_t noiseLevel);
+
+/// Flips FlipCount(noiseLevel) distinct cells drawn from `random`, then sets State and
+/// Potential from the grid and elapsedTime to 0. The weights and the count stay.
+void ApplyNoise(Network& net, CellGrid& grid, float& elapsedTime, RandomSource& random,
+                std::uint8_t noiseLevel);
+
+}  // namespace mnemora
