@@ -30,8 +30,7 @@ struct LetterResult {
 /// a capital A..Z empties the box, reads the file and, only when every number it needs is
 /// sound, paints all 156 cells, sets State and Potential from them and elapsedTime to 0.
 /// Any other text is refused with "Not a valid letter" and changes nothing.
-LetterResult ApplyLetter(Network& net, CellGrid& grid, float& elapsedTime,
-                         std::string& letterText,
+LetterResult ApplyLetter(Network& net, CellGrid& grid, float& elapsedTime, std::string& letterText,
                          const std::filesystem::path& patternFile = PatternFile());
 
 }  // namespace mnemora

@@ -1,6 +1,7 @@
 // Noise: flipping a percentage of the cells, chosen at random, each at most once.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <random>
 
@@ -14,12 +15,16 @@ struct RandomSource {
     std::mt19937 generator;  // default-constructed: seed 5489
 };
 
+/// The cells one call of ApplyNoise has flipped: 1 at a flipped cell's index, else 0.
+using FlipMarks = std::array<std::uint8_t, NeuronCount>;
+
 /// The next number of the run's sequence: uniform on [0, 1) on a grid of 2^-24, exact in
 /// single precision.
 float RandomUniform(RandomSource& random);
 
 /// Cells flipped at a noise level of 0 .. 99 percent: level * 155 / 100 in single precision,
-/// rounded to the nearest (halves to even).
+/// rounded to the nearest (halves to even). A level above 99 counts as 99, so that fewer
+/// cells than the grid holds are always asked for.
 std::uint8_t FlipCount(std::uint8_t noiseLevel);
 
 /// Flips FlipCount(noiseLevel) distinct cells drawn from `random`, then sets State and

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/network.h"
@@ -25,14 +26,25 @@ std::filesystem::path PatternFile();
 struct PatternRead {
     std::vector<std::uint8_t> values;  ///< the numbers read, in file order (when ok)
     std::string error;                 ///< empty on success; else what is wrong and where
+    std::uintmax_t bytesRead = 0;      ///< how many bytes of the file were taken in
     bool ok() const { return error.empty(); }
 };
 
 /// Reads the first `count` numbers of the file at `path` and nothing after them. On any
 /// failure (cannot open, too few numbers, a malformed or out-of-range item) `error` says
 /// what and where, naming the file by its full path; `needFor` names what the numbers are
-/// needed for in that message (for instance "letter B").
+/// needed for in that message (for instance "letter B"). Never throws.
 PatternRead ReadPatternNumbers(const std::filesystem::path& path, std::size_t count,
                                const std::string& needFor);
+
+/// The same reading rules applied to `text`, the contents of a file that the messages call
+/// `fileName`. The text is taken in pieces of `pieceSize` bytes (0: all at once), as the
+/// file reader takes its input; the result does not depend on the piece size.
+PatternRead ParsePatternNumbers(std::string_view text, std::size_t count,
+                                const std::string& needFor, const std::string& fileName,
+                                std::size_t pieceSize = 0);
+
+/// The full path by which messages name a pattern file: absolute and without "." parts.
+std::string PatternFileName(const std::filesystem::path& path);
 
 }  // namespace mnemora
