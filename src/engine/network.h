@@ -44,7 +44,7 @@ struct Network {
 /// The pattern as the grid shows it: one colour per cell, each OnColour or OffColour.
 /// The windows draw it; the engine reads and writes it only through CellColour and SetCellColour.
 class CellGrid {
-public:
+  public:
     /// Colour of cell k (0 .. 155).
     Colour CellColour(int k) const { return cells_[static_cast<std::size_t>(k)]; }
     /// Sets the colour of cell k (0 .. 155).
@@ -52,7 +52,7 @@ public:
 
     friend bool operator==(const CellGrid&, const CellGrid&) = default;
 
-private:
+  private:
     std::array<Colour, NeuronCount> cells_ = MakeOff();
     static constexpr std::array<Colour, NeuronCount> MakeOff() {
         std::array<Colour, NeuronCount> a{};

@@ -7,11 +7,17 @@ namespace mnemora {
 namespace {
 
 // The field's rounding: to the nearest integer, halves to even (the default rounding mode).
-std::int16_t RoundField(float sum) { return static_cast<std::int16_t>(std::nearbyint(sum)); }
+std::int16_t RoundField(float sum) {
+    return static_cast<std::int16_t>(std::nearbyint(sum));
+}
 
-std::int16_t SignState(int h) { return h < 0 ? -1 : 1; }
+std::int16_t SignState(int h) {
+    return h < 0 ? -1 : 1;
+}
 
-std::int16_t SignOfPotential(float u) { return u < 0.0f ? -1 : 1; }
+std::int16_t SignOfPotential(float u) {
+    return u < 0.0f ? -1 : 1;
+}
 
 }  // namespace
 

@@ -22,7 +22,9 @@ void UpdateStep(Network& net, CellGrid& grid, float& elapsedTime, UpdateTiming t
     PaintCellsFromState(net, grid);
 }
 
-std::string DisplayText(int value) { return std::to_string(value); }
+std::string DisplayText(int value) {
+    return std::to_string(value);
+}
 
 std::string DisplayText(float value) {
     if (value == 0.0f) {
