@@ -19,6 +19,9 @@ struct TransferCase {
     double u;
     double value;  // to six significant digits
 };
+void PrintTo(const TransferCase& c, std::ostream* os) {
+    *os << "u=" << c.u;
+}
 
 class TransferTable : public ::testing::TestWithParam<TransferCase> {};
 
@@ -65,6 +68,9 @@ struct NamedRule {
     const char* name;
     Rule rule;
 };
+void PrintTo(const NamedRule& r, std::ostream* os) {
+    *os << r.name;
+}
 
 class ContinuousRule : public ::testing::TestWithParam<NamedRule> {};
 

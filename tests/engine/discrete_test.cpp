@@ -19,6 +19,9 @@ struct FieldCase {
     std::vector<double> terms;
     int field;
 };
+void PrintTo(const FieldCase& c, std::ostream* os) {
+    *os << c.terms.size() << " terms from " << c.terms.front() << " -> " << c.field;
+}
 
 class LocalFieldRounding : public ::testing::TestWithParam<FieldCase> {};
 
@@ -92,6 +95,9 @@ struct NamedRule {
     const char* name;
     Rule rule;
 };
+void PrintTo(const NamedRule& r, std::ostream* os) {
+    *os << r.name;
+}
 
 class DiscreteRule : public ::testing::TestWithParam<NamedRule> {};
 

@@ -85,6 +85,11 @@ struct ProductsCase {
     std::vector<int> products;
     double weight;  // the exact single-precision result
 };
+void PrintTo(const ProductsCase& c, std::ostream* os) {
+    for (int p : c.products) {
+        *os << (p > 0 ? '+' : '-');
+    }
+}
 
 class HebbAverage : public ::testing::TestWithParam<ProductsCase> {};
 

@@ -143,6 +143,9 @@ struct TimeCase {
     float timeStep;
     std::vector<std::string> texts;  // after steps 1, 2, ...
 };
+void PrintTo(const TimeCase& c, std::ostream* os) {
+    *os << "step " << c.timeStep;
+}
 
 class ElapsedTime : public ::testing::TestWithParam<TimeCase> {};
 
@@ -202,6 +205,9 @@ struct FloatText {
     double value;
     const char* text;
 };
+void PrintTo(const FloatText& c, std::ostream* os) {
+    *os << c.text;
+}
 
 class DisplayTextOfFloat : public ::testing::TestWithParam<FloatText> {};
 
