@@ -1,0 +1,173 @@
+// Speed of one step of every kind, the engine beside the plain reference.
+//
+//   build/bench/mnemora_bench --benchmark_repetitions=10 --benchmark_report_aggregates_only
+//
+// prints the median of ten runs for each case. Compare "Engine" with "Reference" in the
+// same run: absolute times drift on a shared machine, the ratio much less.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "engine/network.h"
+#include "engine/recall.h"
+#include "engine/storage.h"
+#include "engine/update_step.h"
+#include "reference/reference.h"
+
+#ifdef MNEMORA_BENCH_PATTERNS
+#include "patterns/letters.h"
+#include "patterns/noise.h"
+#endif
+
+namespace mnemora {
+namespace {
+
+// The network as a user leaves it before pressing Update: five stored patterns, the first
+// of them back on the grid with a fifth of its cells flipped, Potential equal to State.
+struct Scene {
+    Network net;
+    CellGrid grid;
+    float elapsed = 0.0f;
+};
+
+std::unique_ptr<Scene> RealisticScene() {
+    auto s = std::make_unique<Scene>();
+    StartNetwork(s->net, s->grid);
+    std::mt19937 gen(2024);
+    std::array<std::array<std::int16_t, NeuronCount>, 5> patterns{};
+    for (auto& p : patterns) {
+        for (auto& v : p) {
+            v = (gen() & 1) != 0 ? 1 : -1;
+        }
+        for (int i = 0; i < NeuronCount; ++i) {
+            s->grid.SetCellColour(i, p[i] == 1 ? OnColour : OffColour);
+        }
+        StorePattern(s->net, s->grid);
+    }
+    // 20 % noise: 31 distinct cells of the first pattern flipped.
+    std::array<std::int16_t, NeuronCount> state = patterns[0];
+    std::array<int, NeuronCount> order{};
+    for (int i = 0; i < NeuronCount; ++i) {
+        order[i] = i;
+    }
+    std::shuffle(order.begin(), order.end(), gen);
+    for (int k = 0; k < 31; ++k) {
+        state[order[k]] = static_cast<std::int16_t>(-state[order[k]]);
+    }
+    for (int i = 0; i < NeuronCount; ++i) {
+        s->net.State[i] = state[i];
+        s->net.Potential[i] = state[i];
+        s->grid.SetCellColour(i, state[i] == 1 ? OnColour : OffColour);
+    }
+    return s;
+}
+
+using StepFunction = void (*)(Network&, CellGrid&, float&, UpdateTiming, UpdateMode);
+
+// One Update from the same start every time: State and Potential are restored before each
+// step (a copy of 936 bytes, included in the time, the same for engine and reference).
+void BM_UpdateStep(benchmark::State& st, StepFunction step, UpdateTiming timing, UpdateMode mode,
+                   float timeStep) {
+    auto s = RealisticScene();
+    s->net.TimeStep = timeStep;
+    const auto startState = s->net.State;
+    const auto startPotential = s->net.Potential;
+    for (auto _ : st) {
+        s->net.State = startState;
+        s->net.Potential = startPotential;
+        step(s->net, s->grid, s->elapsed, timing, mode);
+        benchmark::DoNotOptimize(s->net.State.data());
+        benchmark::DoNotOptimize(s->net.Potential.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+// LearnHebb as the n-th pattern: n - 1 patterns already in the weights.
+void BM_LearnHebb(benchmark::State& st, void (*learn)(Network&), int n) {
+    auto net = std::make_unique<Network>();
+    std::mt19937 gen(7);
+    for (int p = 1; p <= n; ++p) {
+        for (auto& v : net->State) {
+            v = (gen() & 1) != 0 ? 1 : -1;
+        }
+        net->PatternCount = static_cast<std::uint8_t>(p);
+        if (p < n) {
+            LearnHebb(*net);
+        }
+    }
+    for (auto _ : st) {
+        learn(*net);
+        benchmark::DoNotOptimize(net->Weights.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+// One Transfer, over potentials spread across [-1, 1].
+void BM_Transfer(benchmark::State& st, float (*transfer)(float)) {
+    std::array<float, 1024> us{};
+    std::mt19937 gen(3);
+    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
+    for (auto& u : us) {
+        u = dist(gen);
+    }
+    std::size_t k = 0;
+    for (auto _ : st) {
+        benchmark::DoNotOptimize(transfer(us[k]));
+        k = (k + 1) & 1023;
+    }
+}
+
+void Engine(Network& n, CellGrid& g, float& t, UpdateTiming timing, UpdateMode mode) {
+    UpdateStep(n, g, t, timing, mode);
+}
+
+void Register() {
+    struct Kind {
+        const char* name;
+        UpdateTiming timing;
+        UpdateMode mode;
+        float timeStep;
+    };
+    const Kind kinds[] = {
+        {"DiscreteTwoPhase", UpdateTiming::Parallel, UpdateMode::Discrete, 1.0f},
+        {"DiscreteInPlace", UpdateTiming::Sequential, UpdateMode::Discrete, 1.0f},
+        {"ContinuousTwoPhase/TimeStep:0.1", UpdateTiming::Parallel, UpdateMode::Continuous, 0.1f},
+        {"ContinuousTwoPhase/TimeStep:1", UpdateTiming::Parallel, UpdateMode::Continuous, 1.0f},
+        {"ContinuousInPlace/TimeStep:0.1", UpdateTiming::Sequential, UpdateMode::Continuous, 0.1f},
+        {"ContinuousInPlace/TimeStep:1", UpdateTiming::Sequential, UpdateMode::Continuous, 1.0f},
+    };
+    for (const Kind& k : kinds) {
+        benchmark::RegisterBenchmark((std::string("UpdateStep/") + k.name + "/Engine").c_str(),
+                                     BM_UpdateStep, &Engine, k.timing, k.mode, k.timeStep);
+        benchmark::RegisterBenchmark((std::string("UpdateStep/") + k.name + "/Reference").c_str(),
+                                     BM_UpdateStep, &reference::UpdateStep, k.timing, k.mode,
+                                     k.timeStep);
+    }
+    for (const int n : {1, 100}) {
+        const std::string stored = "/Patterns:" + std::to_string(n);
+        benchmark::RegisterBenchmark(("LearnHebb" + stored + "/Engine").c_str(), BM_LearnHebb,
+                                     &LearnHebb, n);
+        benchmark::RegisterBenchmark(("LearnHebb" + stored + "/Reference").c_str(), BM_LearnHebb,
+                                     &reference::LearnHebb, n);
+    }
+    benchmark::RegisterBenchmark("Transfer/Engine", BM_Transfer, &Transfer);
+    benchmark::RegisterBenchmark("Transfer/Reference", BM_Transfer, &reference::Transfer);
+}
+
+}  // namespace
+}  // namespace mnemora
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    mnemora::Register();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,446 @@
+// The engine against the plain reference: State, Potential and Weights must agree bit for
+// bit after every learn command and every update step, whatever the start.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/network.h"
+#include "engine/recall.h"
+#include "engine/storage.h"
+#include "engine/update_step.h"
+#include "reference/reference.h"
+
+namespace mnemora {
+namespace {
+
+std::uint32_t Bits(float f) {
+    return std::bit_cast<std::uint32_t>(f);
+}
+
+// Index of the first element that differs bit for bit, or -1.
+int FirstStateDifference(const Network& a, const Network& b) {
+    for (int i = 0; i < NeuronCount; ++i) {
+        if (a.State[i] != b.State[i]) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+int FirstPotentialDifference(const Network& a, const Network& b) {
+    for (int i = 0; i < NeuronCount; ++i) {
+        if (Bits(a.Potential[i]) != Bits(b.Potential[i])) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+::testing::AssertionResult SameWeights(const Network& a, const Network& b) {
+    for (int i = 0; i < NeuronCount; ++i) {
+        for (int j = 0; j < NeuronCount; ++j) {
+            if (Bits(a.Weights[i][j]) != Bits(b.Weights[i][j])) {
+                return ::testing::AssertionFailure()
+                       << "weight (" << i << ", " << j << "): engine " << a.Weights[i][j]
+                       << ", reference " << b.Weights[i][j];
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult SameNeurons(const Network& engine, const Network& ref) {
+    const int s = FirstStateDifference(engine, ref);
+    if (s >= 0) {
+        return ::testing::AssertionFailure() << "State(" << s << "): engine " << engine.State[s]
+                                             << ", reference " << ref.State[s];
+    }
+    const int p = FirstPotentialDifference(engine, ref);
+    if (p >= 0) {
+        return ::testing::AssertionFailure()
+               << "Potential(" << p << "): engine " << engine.Potential[p] << " (bits " << std::hex
+               << Bits(engine.Potential[p]) << "), reference " << ref.Potential[p] << " (bits "
+               << Bits(ref.Potential[p]) << ")";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// One update rule, as the engine has it and as the reference has it.
+struct Rule {
+    const char* name;
+    void (*engine)(Network&);
+    void (*reference)(Network&);
+    bool continuous;
+};
+
+const std::array<Rule, 4> kRules = {{
+    {"discrete in place", UpdateDiscreteInPlace, reference::UpdateDiscreteInPlace, false},
+    {"discrete two phase", UpdateDiscreteTwoPhase, reference::UpdateDiscreteTwoPhase, false},
+    {"continuous in place", UpdateContinuousInPlace, reference::UpdateContinuousInPlace, true},
+    {"continuous two phase", UpdateContinuousTwoPhase, reference::UpdateContinuousTwoPhase, true},
+}};
+
+// The time steps the settings dialog can set: value / 10 in double, stored in single.
+std::vector<float> DialogTimeSteps() {
+    std::vector<float> steps;
+    for (int v = 1; v <= 10; ++v) {
+        steps.push_back(static_cast<float>(v / 10.0));
+    }
+    return steps;
+}
+
+float StepUlps(float f, int ulps) {
+    const float towards =
+        ulps < 0 ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
+    for (int k = 0; k < std::abs(ulps); ++k) {
+        f = std::nextafter(f, towards);
+    }
+    return f;
+}
+
+// The single-precision potential in [lo, hi] at which |Transfer| passes one half, found by
+// bisection over the ordered float values (Transfer is monotonic on each such interval).
+float HalfCrossing(float lo, float hi) {
+    const bool aboveAtLo = std::fabs(reference::Transfer(lo)) > 0.5f;
+    std::uint32_t a = Bits(lo);
+    std::uint32_t b = Bits(hi);
+    while (b - a > 1) {
+        const std::uint32_t mid = a + (b - a) / 2;
+        const bool above = std::fabs(reference::Transfer(std::bit_cast<float>(mid))) > 0.5f;
+        (above == aboveAtLo ? a : b) = mid;
+    }
+    return std::bit_cast<float>(b);
+}
+
+// Potentials whose outputs lie within a few parts in 2^15 of +-0.5, both signs.
+std::vector<float> PotentialsNearHalfOutputs() {
+    static const std::vector<float> crossings = {
+        HalfCrossing(0.01f, 0.03f), HalfCrossing(0.3f, 0.45f), HalfCrossing(0.55f, 0.7f)};
+    return crossings;
+}
+
+struct Generator {
+    std::mt19937 gen;
+    explicit Generator(std::uint32_t seed) : gen(seed) {}
+
+    int Below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(gen); }
+    float Uniform(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(gen); }
+    std::int16_t Sign() { return Below(2) == 0 ? -1 : 1; }
+
+    // A potential near one of the half-output crossings, within about +-3000 ulps.
+    float NearCrossing() {
+        const auto& c = PotentialsNearHalfOutputs();
+        const float u = StepUlps(c[static_cast<std::size_t>(Below(3))], Below(6001) - 3000);
+        return Sign() * u;
+    }
+
+    // A potential from the values the rules meet most: +-1, +-0, +-0.5, near the
+    // crossings, or anywhere in [-1, 1].
+    float SpecialPotential() {
+        switch (Below(8)) {
+            case 0:
+                return static_cast<float>(Sign());
+            case 1:
+                return Below(2) == 0 ? 0.0f : -0.0f;
+            case 2:
+                return Sign() * 0.5f;
+            case 3:
+            case 4:
+                return NearCrossing();
+            default:
+                return Uniform(-1.0f, 1.0f);
+        }
+    }
+};
+
+// Stores `count` patterns in both networks, comparing the weights after every learn
+// command. Patterns are random, or close relatives of the first one, so that both
+// uncorrelated and strongly correlated weights occur.
+void StorePatterns(Network& engine, Network& ref, int count, Generator& g) {
+    std::array<std::int16_t, NeuronCount> first{};
+    for (auto& s : first) {
+        s = g.Sign();
+    }
+    for (int p = 0; p < count; ++p) {
+        for (int i = 0; i < NeuronCount; ++i) {
+            const bool relative = p % 3 == 2;
+            engine.State[i] =
+                relative ? (g.Below(5) == 0 ? static_cast<std::int16_t>(-first[i]) : first[i])
+                         : g.Sign();
+        }
+        ref.State = engine.State;
+        ++engine.PatternCount;
+        ++ref.PatternCount;
+        LearnHebb(engine);
+        reference::LearnHebb(ref);
+        ASSERT_TRUE(SameWeights(engine, ref)) << "after pattern " << p + 1;
+    }
+}
+
+enum class Start { NoisyPattern, RandomStates, Zeros, SomeZeros, NearCrossings, Special };
+const std::array<Start, 6> kStarts = {Start::NoisyPattern, Start::RandomStates,  Start::Zeros,
+                                      Start::SomeZeros,    Start::NearCrossings, Start::Special};
+
+const char* StartName(Start s) {
+    switch (s) {
+        case Start::NoisyPattern:
+            return "noisy pattern";
+        case Start::RandomStates:
+            return "random states";
+        case Start::Zeros:
+            return "all zeros";
+        case Start::SomeZeros:
+            return "some zeros";
+        case Start::NearCrossings:
+            return "near the half-output crossings";
+        case Start::Special:
+            return "special potentials";
+    }
+    return "?";
+}
+
+// Sets State and Potential of `net` for a start of the given kind.
+void SetStart(Network& net, Start kind, Generator& g) {
+    for (int i = 0; i < NeuronCount; ++i) {
+        switch (kind) {
+            case Start::NoisyPattern:
+                // The last stored pattern with a fifth of its cells flipped, as noise leaves it.
+                net.State[i] =
+                    static_cast<std::int16_t>(g.Below(5) == 0 ? -net.State[i] : net.State[i]);
+                if (net.State[i] == 0) {
+                    net.State[i] = g.Sign();
+                }
+                net.Potential[i] = net.State[i];
+                break;
+            case Start::RandomStates:
+                net.State[i] = g.Sign();
+                net.Potential[i] = g.Uniform(-1.0f, 1.0f);
+                break;
+            case Start::Zeros:
+                net.State[i] = 0;
+                net.Potential[i] = 0.0f;
+                break;
+            case Start::SomeZeros:
+                net.State[i] = static_cast<std::int16_t>(g.Below(3) - 1);
+                net.Potential[i] = static_cast<float>(g.Below(3) - 1);
+                break;
+            case Start::NearCrossings:
+                net.State[i] = g.Sign();
+                net.Potential[i] = g.NearCrossing();
+                break;
+            case Start::Special:
+                net.State[i] = static_cast<std::int16_t>(g.Below(3) - 1);
+                net.Potential[i] = g.SpecialPotential();
+                break;
+        }
+    }
+}
+
+// Runs `steps` steps of every rule from a start of every kind, on the weights that both
+// networks hold, comparing after each step.
+void CompareAllRules(const Network& engineBase, const Network& refBase, Generator& g,
+                     int startsPerKind, int steps) {
+    for (const Rule& rule : kRules) {
+        const std::vector<float> timeSteps =
+            rule.continuous ? DialogTimeSteps() : std::vector<float>{1.0f};
+        for (const float timeStep : timeSteps) {
+            for (const Start kind : kStarts) {
+                for (int n = 0; n < startsPerKind; ++n) {
+                    Network engine = engineBase;
+                    SetStart(engine, kind, g);
+                    engine.TimeStep = timeStep;
+                    Network ref = refBase;
+                    ref.State = engine.State;
+                    ref.Potential = engine.Potential;
+                    ref.TimeStep = timeStep;
+                    for (int step = 1; step <= steps; ++step) {
+                        rule.engine(engine);
+                        rule.reference(ref);
+                        ASSERT_TRUE(SameNeurons(engine, ref))
+                            << rule.name << ", TimeStep " << timeStep << ", start "
+                            << StartName(kind) << " #" << n << ", step " << step;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Hebbian weights: 0 to 32 stored patterns, and 64 where the average has long drifted.
+
+class StoredPatterns : public ::testing::TestWithParam<int> {};
+
+TEST_P(StoredPatterns, EveryRuleAgreesWithTheReferenceFromManyStarts) {
+    const int count = GetParam();
+    Generator g(static_cast<std::uint32_t>(1000 + count));
+    auto engine = std::make_unique<Network>();
+    auto ref = std::make_unique<Network>();
+    StorePatterns(*engine, *ref, count, g);
+    if (HasFatalFailure()) {
+        return;
+    }
+    CompareAllRules(*engine, *ref, g, 2, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, StoredPatterns,
+                         ::testing::Values(0, 1, 2, 3, 4, 5, 8, 13, 14, 24, 32, 64),
+                         [](const auto& info) { return std::to_string(info.param); });
+
+// After 24 and 32 patterns some weights lie an ulp away from +-0.5: check that they occur,
+// so that the test above really meets them.
+TEST(StoredPatterns, TwentyFourPatternsLeaveWeightsAnUlpFromOneHalf) {
+    Generator g(1024);
+    auto engine = std::make_unique<Network>();
+    auto ref = std::make_unique<Network>();
+    StorePatterns(*engine, *ref, 24, g);
+    int nearHalf = 0;
+    for (const auto& row : engine->Weights) {
+        for (const float w : row) {
+            nearHalf += std::fabs(w) != 0.5f && std::fabs(std::fabs(w) - 0.5f) < 1e-6f;
+        }
+    }
+    EXPECT_GT(nearHalf, 0);
+}
+
+// ---------------------------------------------------------------------------------------
+// Symmetric weights built from the values where the field's rounding is most delicate:
+// exactly +-0.5, a few ulps either side, the edges of the band in which a term's effect
+// depends on the field, and values just outside it.
+
+std::vector<float> DelicateWeights() {
+    std::vector<float> v = {0.0f, 1.0f, 0.6f, 0.2f, 1.0f / 3.0f, 0.5f};
+    for (const int ulps : {-3, -2, -1, 1, 2, 3}) {
+        v.push_back(StepUlps(0.5f, ulps));
+    }
+    for (const float d : {0x1p-15f, 0x1p-16f, 0x1p-17f, 0x1p-18f}) {
+        v.push_back(0.5f - d);
+        v.push_back(0.5f + d);
+        v.push_back(StepUlps(0.5f - d, -1));
+        v.push_back(StepUlps(0.5f - d, 1));
+        v.push_back(StepUlps(0.5f + d, -1));
+        v.push_back(StepUlps(0.5f + d, 1));
+    }
+    return v;
+}
+
+enum class Mix { Delicate, MostlyOnes };
+
+class DelicateWeightsTest : public ::testing::TestWithParam<Mix> {};
+
+TEST_P(DelicateWeightsTest, EveryRuleAgreesWithTheReference) {
+    Generator g(GetParam() == Mix::Delicate ? 77 : 78);
+    const std::vector<float> values = DelicateWeights();
+    auto engine = std::make_unique<Network>();
+    for (int i = 0; i < NeuronCount; ++i) {
+        for (int j = i; j < NeuronCount; ++j) {
+            float w;
+            if (GetParam() == Mix::MostlyOnes && g.Below(8) != 0) {
+                // Mostly +1, so that fields run up to +-150 and the delicate terms meet
+                // fields of every size.
+                w = 1.0f;
+            } else if (g.Below(4) == 0) {
+                w = g.Uniform(-1.0f, 1.0f);
+            } else {
+                w = values[static_cast<std::size_t>(g.Below(static_cast<int>(values.size())))];
+            }
+            w = g.Below(2) == 0 ? w : -w;
+            engine->Weights[i][j] = w;
+            engine->Weights[j][i] = w;
+        }
+    }
+    auto ref = std::make_unique<Network>(*engine);
+    CompareAllRules(*engine, *ref, g, 3, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Mixes, DelicateWeightsTest,
+                         ::testing::Values(Mix::Delicate, Mix::MostlyOnes), [](const auto& info) {
+                             return info.param == Mix::Delicate ? std::string("Delicate")
+                                                                : std::string("MostlyOnes");
+                         });
+
+// A field of exactly 0 reached through negative partial sums: rounding a float field of
+// -0.3 gives -0.0, and a potential computed from it with TimeStep 1 would be -0.0 where the
+// integer field gives +0.0.
+TEST(SignOfZero, AFieldOfZeroGivesAPotentialOfPlusZero) {
+    auto engine = std::make_unique<Network>();
+    engine->Weights[0][0] = -0.3f;
+    engine->Weights[0][1] = 0.2f;
+    engine->Weights[1][0] = 0.2f;
+    engine->Weights[1][1] = -0.3f;
+    engine->TimeStep = 1.0f;
+    engine->Potential.fill(-1.0f);
+    engine->State.fill(-1);
+    auto ref = std::make_unique<Network>(*engine);
+    for (const Rule& rule : kRules) {
+        Network e = *engine;
+        Network r = *ref;
+        rule.engine(e);
+        rule.reference(r);
+        EXPECT_TRUE(SameNeurons(e, r)) << rule.name;
+        if (rule.continuous) {
+            EXPECT_EQ(Bits(r.Potential[0]), Bits(0.0f)) << rule.name;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Transfer and the update step.
+
+TEST(Transfer, AgreesWithTheReferenceOverTheWholeRangeOfPotentials) {
+    Generator g(5);
+    std::vector<float> us = {0.0f, -0.0f, 0.5f, -0.5f, 1.0f, -1.0f, 0.134f, -0.134f};
+    for (int k = 0; k < 200000; ++k) {
+        us.push_back(g.Uniform(-1.0f, 1.0f));
+        us.push_back(g.NearCrossing());
+    }
+    // Tiny potentials, where 1 - e1 cancels.
+    for (float u = 1e-30f; u < 1e-2f; u *= 1.37f) {
+        us.push_back(u);
+        us.push_back(-u);
+    }
+    for (const float u : us) {
+        ASSERT_EQ(Bits(Transfer(u)), Bits(reference::Transfer(u))) << "u = " << u;
+    }
+}
+
+TEST(UpdateStep, EveryTimingAndModeAgreesWithTheReference) {
+    Generator g(9);
+    auto engine = std::make_unique<Network>();
+    auto ref = std::make_unique<Network>();
+    StorePatterns(*engine, *ref, 5, g);
+    ASSERT_FALSE(HasFatalFailure());
+    for (const UpdateTiming timing : {UpdateTiming::Parallel, UpdateTiming::Sequential}) {
+        for (const UpdateMode mode : {UpdateMode::Discrete, UpdateMode::Continuous}) {
+            Network e = *engine;
+            SetStart(e, Start::NoisyPattern, g);
+            e.TimeStep = mode == UpdateMode::Discrete ? 1.0f : 0.3f;
+            Network r = *ref;
+            r.State = e.State;
+            r.Potential = e.Potential;
+            r.TimeStep = e.TimeStep;
+            CellGrid eGrid;
+            CellGrid rGrid;
+            float eTime = 0.0f;
+            float rTime = 0.0f;
+            for (int step = 1; step <= 5; ++step) {
+                UpdateStep(e, eGrid, eTime, timing, mode);
+                reference::UpdateStep(r, rGrid, rTime, timing, mode);
+                ASSERT_TRUE(SameNeurons(e, r)) << "step " << step;
+                ASSERT_EQ(eGrid, rGrid) << "step " << step;
+                ASSERT_EQ(Bits(eTime), Bits(rTime)) << "step " << step;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace mnemora
