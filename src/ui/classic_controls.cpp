@@ -1,0 +1,151 @@
+#include "ui/classic_controls.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPalette>
+
+namespace mnemora::ui {
+
+void Place(QWidget* widget, int left, int top, int width, int height) {
+    widget->setGeometry(Twips(left), Twips(top), Twips(width), Twips(height));
+}
+
+QFont SansSerif(qreal points, bool bold) {
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    return font;
+}
+
+QColor ToQColor(Colour colour) {
+    return QColor(static_cast<int>(colour & 0xFFu), static_cast<int>((colour >> 8) & 0xFFu),
+                  static_cast<int>((colour >> 16) & 0xFFu));
+}
+
+void Name(QWidget* widget, const QString& designName, bool accessible) {
+    widget->setObjectName(designName);
+    if (accessible) {
+        widget->setAccessibleName(designName);
+    }
+}
+
+int KeyPressCode(const QKeyEvent& event) {
+    const int key = event.key();
+    const Qt::KeyboardModifiers mods = event.modifiers();
+    switch (key) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return 13;
+        case Qt::Key_Backspace:
+            return 8;
+        case Qt::Key_Escape:
+            return 27;
+        default:
+            break;
+    }
+    if (mods & Qt::ControlModifier) {
+        if (key >= Qt::Key_A && key <= Qt::Key_Z) {
+            return key - Qt::Key_A + 1;
+        }
+        return -1;
+    }
+    const QString text = event.text();
+    if (!text.isEmpty()) {
+        const char16_t c = text.at(0).unicode();
+        if (c >= 0x20 && c != 0x7F) {
+            return c;
+        }
+    }
+    if (key >= Qt::Key_Space && key <= Qt::Key_AsciiTilde) {
+        if (key >= Qt::Key_A && key <= Qt::Key_Z && !(mods & Qt::ShiftModifier)) {
+            return key - Qt::Key_A + 'a';
+        }
+        return key;
+    }
+    return -1;
+}
+
+TextBox::TextBox(QWidget* parent) : QLineEdit(parent) {}
+
+void TextBox::keyPressEvent(QKeyEvent* event) {
+    if (event->modifiers() & Qt::AltModifier) {
+        event->accept();
+        return;
+    }
+    const int code = KeyPressCode(*event);
+    if (code >= 0 && OnKeyPress) {
+        OnKeyPress(code);
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+ScrollBar::ScrollBar(QWidget* parent, int min, int max, int value)
+    : QScrollBar(Qt::Vertical, parent), min_(min), max_(max) {
+    setRange(std::min(min, max), std::max(min, max));
+    setSingleStep(1);
+    setPageStep(1);
+    setTracking(false);
+    setFocusPolicy(Qt::StrongFocus);
+    QScrollBar::setValue(ToClassic(value));
+    connect(this, &QScrollBar::valueChanged, this, [this] { emit Change(); });
+}
+
+int ScrollBar::ToClassic(int qtValue) const {
+    // Qt's value always grows downwards; the classic one runs from Min at the top to Max at
+    // the bottom. The mirror is its own inverse.
+    return min_ > max_ ? min_ + max_ - qtValue : qtValue;
+}
+
+int ScrollBar::Value() const {
+    return ToClassic(value());
+}
+
+void ScrollBar::SetValue(int value) {
+    QScrollBar::setValue(ToClassic(value));
+}
+
+Cell::Cell(QWidget* parent, int index) : QFrame(parent), index_(index) {
+    setFrameStyle(QFrame::Box | QFrame::Plain);
+    setLineWidth(1);
+    setAutoFillBackground(true);
+    {
+        QPalette pal = palette();
+        pal.setColor(QPalette::WindowText, QColor(64, 64, 64));
+        setPalette(pal);
+    }
+    setFocusPolicy(Qt::StrongFocus);
+    SetColour(OffColour);
+}
+
+void Cell::SetColour(Colour colour) {
+    if (colour == colour_) {
+        return;
+    }
+    colour_ = colour;
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, ToQColor(colour));
+    setPalette(pal);
+}
+
+void Cell::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        pressed_ = true;
+        event->accept();
+        return;
+    }
+    QFrame::mousePressEvent(event);
+}
+
+void Cell::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && pressed_) {
+        pressed_ = false;
+        event->accept();
+        if (rect().contains(event->position().toPoint())) {
+            emit Click(index_);
+        }
+        return;
+    }
+    QFrame::mouseReleaseEvent(event);
+}
+
+}  // namespace mnemora::ui

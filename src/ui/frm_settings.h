@@ -1,0 +1,81 @@
+// frmSettings, the settings dialog: update mode (discrete or continuous, with the time step),
+// timing (sequential or parallel) and the training rule (Hebb only).
+//
+// The dialog owns its controls, and their state is the run's settings: the main window reads
+// the two option groups at every Update, and the dialog itself writes Network::TimeStep when
+// the mode or the time-step scroll bar changes. It is shown without blocking while the main
+// window is disabled; OK enables the main window again and hides the dialog, keeping every
+// setting. OK is its only way out: Escape and the window manager's close do nothing.
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+
+#include "engine/network.h"
+
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+
+namespace mnemora::ui {
+
+class OuterSize;
+class ScrollBar;
+class TextBox;
+
+class frmSettings : public QDialog {
+    Q_OBJECT
+  public:
+    /// A hidden dialog in its initial state: discrete, sequential, Hebb, time step box "1".
+    /// It writes net.TimeStep and enables `mainWindow` on OK; it never owns either.
+    frmSettings(Network& net, QWidget* mainWindow);
+    ~frmSettings() override;
+
+    /// Whether the timing group has "parallel" selected (else sequential).
+    bool ParallelSelected() const;
+    /// Whether the mode group has "discrete" selected (else continuous).
+    bool DiscreteSelected() const;
+
+    /// Shows the dialog without waiting for it, in front of the main window and out of the
+    /// task bar. The first show puts the focus on OK; later ones keep it where it was left.
+    void ShowSettings();
+
+    /// Refuses every way out but OK (Escape, the window manager's close).
+    void reject() override;
+
+  protected:
+    /// Undoes a minimise that the window manager may offer although the dialog has no button.
+    void changeEvent(QEvent* event) override;
+
+  signals:
+    /// OK has enabled the main window and hidden the dialog.
+    void Dismissed();
+
+  private:
+    void OptionContinous_Click();
+    void OptionDiscrete_Click();
+    void TSVScroll_Change();
+    void OK_Click();
+
+    Network& net_;
+    QWidget* mainWindow_;
+    bool shownBefore_ = false;
+
+    QGroupBox* Frame1;
+    QRadioButton* OptionDiscrete;
+    QRadioButton* OptionContinous;
+    QLabel* TSLabel;
+    TextBox* TSText;
+    ScrollBar* TSVScroll;
+    QGroupBox* Frame3;
+    QRadioButton* OptionSequential;
+    QRadioButton* OptionParallel;
+    QGroupBox* Frame2;
+    QRadioButton* OptionHebb;
+    QRadioButton* Option2;
+    QPushButton* OK;
+    OuterSize* outerSize_;
+};
+
+}  // namespace mnemora::ui

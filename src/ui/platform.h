@@ -1,0 +1,18 @@
+// What the windows need from the desktop beyond Qt's portable calls: the stand-ins for the
+// classic fonts, and keeping the settings dialog out of the task bar.
+#pragma once
+
+class QWidget;
+
+namespace mnemora::ui {
+
+/// Maps the classic font names onto installed fonts: "MS Sans Serif" to "Liberation Sans",
+/// "Garamond" to "EB Garamond". Must run before the first widget is created.
+void InstallFontSubstitutions();
+
+/// Asks the window manager to leave `window` out of the task bar. Call it after winId() and
+/// before every show(): the window manager forgets the request when the window is hidden.
+/// Does nothing where the platform is not X11.
+void SkipTaskbar(QWidget* window);
+
+}  // namespace mnemora::ui
