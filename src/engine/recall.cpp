@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/field_kernels.h"
+
 namespace mnemora {
 
 namespace {
@@ -47,15 +49,54 @@ float NextPotential(float timeStep, float potential, int h) {
     return b + d;
 }
 
+namespace {
+
+// The in-place sweep shared by both modes: neuron i's field is formed over the inputs x as
+// they stand when it is visited (new for neurons before i, old from i on), and next(i, h)
+// makes its new input. With the vector kernels the field comes from a running tally of the
+// terms (see TermTally) instead of 156 dependent add-and-round steps per neuron: the terms of
+// neurons not yet visited are tallied once up front, and each new input adds its terms to
+// the rows after it.
+template <class Next>
+void SweepInPlace(const Network& net, Inputs& x, Next next) {
+    if (!detail::VectorKernelsAvailable()) {
+        for (int i = 0; i < NeuronCount; ++i) {
+            x[i] = next(i, LocalField(net, i, x));
+        }
+        return;
+    }
+    detail::TermTally tally;
+    detail::TallyUpperTerms(net, x, tally);
+    for (int i = 0; i < NeuronCount; ++i) {
+        x[i] = next(i, detail::FieldFromTally(net, i, x, tally));
+        if (i + 1 < NeuronCount) {
+            detail::TallyColumn(net, i, x[i], tally);
+        }
+    }
+}
+
+// Every field over the same inputs, as the two-phase rules need them.
+void AllFields(const Network& net, const Inputs& x, detail::Fields& field) {
+    if (detail::VectorKernelsAvailable()) {
+        detail::AllFieldsVector(net, x, field);
+        return;
+    }
+    for (int i = 0; i < NeuronCount; ++i) {
+        field[i] = LocalField(net, i, x);
+    }
+}
+
+}  // namespace
+
 void UpdateDiscreteInPlace(Network& net) {
     Inputs x;
     for (int j = 0; j < NeuronCount; ++j) {
         x[j] = net.State[j];
     }
-    for (int i = 0; i < NeuronCount; ++i) {
-        net.State[i] = SignState(LocalField(net, i, x));
-        x[i] = net.State[i];
-    }
+    SweepInPlace(net, x, [&net](int i, int h) {
+        net.State[i] = SignState(h);
+        return static_cast<float>(net.State[i]);
+    });
 }
 
 void UpdateDiscreteTwoPhase(Network& net) {
@@ -63,10 +104,8 @@ void UpdateDiscreteTwoPhase(Network& net) {
     for (int j = 0; j < NeuronCount; ++j) {
         x[j] = net.State[j];
     }
-    std::array<std::int16_t, NeuronCount> field{};
-    for (int i = 0; i < NeuronCount; ++i) {
-        field[i] = LocalField(net, i, x);
-    }
+    detail::Fields field{};
+    AllFields(net, x, field);
     for (int i = 0; i < NeuronCount; ++i) {
         net.State[i] = SignState(field[i]);
     }
@@ -80,11 +119,10 @@ void UpdateContinuousInPlace(Network& net) {
     for (int j = 0; j < NeuronCount; ++j) {
         x[j] = Transfer(net.Potential[j]);
     }
-    for (int i = 0; i < NeuronCount; ++i) {
-        const int h = LocalField(net, i, x);
+    SweepInPlace(net, x, [&net](int i, int h) {
         net.Potential[i] = NextPotential(net.TimeStep, net.Potential[i], h);
-        x[i] = Transfer(net.Potential[i]);
-    }
+        return Transfer(net.Potential[i]);
+    });
     for (int i = 0; i < NeuronCount; ++i) {
         net.State[i] = SignOfPotential(net.Potential[i]);
     }
@@ -95,10 +133,8 @@ void UpdateContinuousTwoPhase(Network& net) {
     for (int j = 0; j < NeuronCount; ++j) {
         x[j] = Transfer(net.Potential[j]);
     }
-    std::array<std::int16_t, NeuronCount> field{};
-    for (int i = 0; i < NeuronCount; ++i) {
-        field[i] = LocalField(net, i, x);
-    }
+    detail::Fields field{};
+    AllFields(net, x, field);
     for (int i = 0; i < NeuronCount; ++i) {
         net.Potential[i] = NextPotential(net.TimeStep, net.Potential[i], field[i]);
         net.State[i] = SignOfPotential(net.Potential[i]);

@@ -1,5 +1,7 @@
 #include "engine/storage.h"
 
+#include "engine/field_kernels.h"
+
 namespace mnemora {
 
 StoreResult StorePattern(Network& net, const CellGrid& grid) {
@@ -13,6 +15,10 @@ StoreResult StorePattern(Network& net, const CellGrid& grid) {
 }
 
 void LearnHebb(Network& net) {
+    if (detail::VectorKernelsAvailable()) {
+        detail::LearnHebbVector(net);
+        return;
+    }
     const float older = static_cast<float>(net.PatternCount - 1);
     const float n = static_cast<float>(net.PatternCount);
     for (int i = 0; i < NeuronCount; ++i) {
