@@ -1,0 +1,129 @@
+// `mnemora-lab capacity`: how many patterns the memory recalls, for each kind of dynamics.
+//
+// For P = 1 .. MaxPatterns, every trial stores P patterns with the learn command, then starts
+// from each stored pattern corrupted by the program's own noise and presses Update until the
+// network's whole state repeats after one step (a fixed point) or two (a 2-cycle), or the
+// step limit is reached. Every dynamics setting starts from the same corrupted patterns.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "engine/network.h"
+#include "engine/update_step.h"
+
+namespace mnemora::lab {
+
+/// A pattern as states: +1 for an active cell, -1 for an inactive one.
+using Pattern = std::array<std::int16_t, NeuronCount>;
+
+/// One kind of dynamics: the settings dialog's timing and mode, and the time step.
+struct DynamicsSetting {
+    UpdateTiming Timing = UpdateTiming::Sequential;
+    UpdateMode Mode = UpdateMode::Discrete;
+    /// Time step times ten, 1 .. 10 (always 10 in discrete mode, whose time step is 1).
+    int TimeStepTenths = 10;
+
+    /// The time step as the settings dialog sets it.
+    float TimeStep() const;
+    /// "discrete-sequential", "continuous-parallel-0.1", ...: the setting's name in the CSV.
+    std::string Name() const;
+    /// "discrete, sequential", "continuous, parallel, time step 0.1": the plot's legend.
+    std::string Label() const;
+    friend bool operator==(const DynamicsSetting&, const DynamicsSetting&) = default;
+};
+
+/// The experiment's options.
+struct CapacityOptions {
+    int MaxPatterns = 40;
+    int NoiseLevel = 10;
+    int Trials = 20;
+    std::uint64_t Seed = 1;
+    int Threads = 1;
+    int StepLimit = 100;
+    std::vector<DynamicsSetting> Dynamics;
+    /// Store the letters A, B, ... from the pattern file instead of random patterns.
+    bool Letters = false;
+    std::filesystem::path PatternFile;
+    std::filesystem::path OutDir = ".";
+};
+
+/// The options with their defaults: every core, all four timing x mode pairs, time step 0.1.
+CapacityOptions DefaultCapacityOptions();
+
+/// Parses the command line after "capacity". Returns the options, or the text of what is
+/// wrong with them.
+std::variant<CapacityOptions, std::string> ParseCapacityOptions(
+    const std::vector<std::string>& args);
+
+/// What the runs of one setting at one P came to.
+struct Tally {
+    long Probes = 0;       ///< runs, one per stored pattern per trial
+    long Recalled = 0;     ///< runs that ended on exactly the stored pattern
+    long OverlapSum = 0;   ///< sum over runs of sum_i State(i) * pattern(i)
+    long StepSum = 0;      ///< Update presses, the one that showed the repeat included
+    long FixedPoints = 0;  ///< runs that ended in a fixed point
+    long TwoCycles = 0;    ///< runs that ended in a 2-cycle
+    long AtStepLimit = 0;  ///< runs stopped by the step limit
+    Tally& operator+=(const Tally& other);
+    friend bool operator==(const Tally&, const Tally&) = default;
+};
+
+/// How a single run from a start state ended.
+struct RunOutcome {
+    enum class End { FixedPoint, TwoCycle, StepLimit };
+    End end = End::StepLimit;
+    int Steps = 0;  ///< Update presses made
+};
+
+/// Presses Update with `setting` on `net` and `grid` until the whole state (State, and in
+/// continuous mode Potential, bit for bit) equals the state one step back or two steps back,
+/// or `stepLimit` presses have been made. Sets TimeStep as the settings dialog would.
+RunOutcome RunToRest(Network& net, CellGrid& grid, const DynamicsSetting& setting, int stepLimit);
+
+/// The P patterns of trial `trial` at load P: drawn from a generator seeded with the seed,
+/// P and the trial's index, so every trial is the same whatever thread runs it.
+std::vector<Pattern> RandomPatterns(std::uint64_t seed, int patterns, int trial);
+
+/// One trial at P patterns: the patterns stored, then every stored pattern corrupted (the
+/// noise drawn from a source seeded like the patterns) and run under every setting. With
+/// `letters` non-empty its first P entries are the patterns. One Tally per setting.
+std::vector<Tally> RunTrial(const CapacityOptions& options, const std::vector<Pattern>& letters,
+                            int patterns, int trial);
+
+/// The whole experiment's tallies: Tallies[P - 1][setting index].
+struct CapacityResult {
+    std::vector<std::vector<Tally>> Tallies;
+};
+
+/// Called now and then from the calling thread with the work done and the whole work.
+using ProgressFunction = std::function<void(long done, long total)>;
+
+/// Runs every trial on options.Threads threads; the result does not depend on their number.
+CapacityResult RunCapacity(const CapacityOptions& options, const std::vector<Pattern>& letters,
+                           const ProgressFunction& progress = {});
+
+/// The first `count` letters of the pattern file as patterns, or the pattern file's message.
+std::variant<std::vector<Pattern>, std::string> LetterPatterns(
+    const std::filesystem::path& patternFile, int count);
+
+/// The 95 % Wilson score interval of a fraction of `successes` out of `trials`.
+struct Interval {
+    double Low = 0;
+    double High = 0;
+};
+Interval WilsonInterval(long successes, long trials);
+
+/// The CSV: a header line, then one row per P and setting.
+void WriteCsv(std::ostream& out, const CapacityOptions& options, const CapacityResult& result);
+
+/// A few lines saying, per setting, up to which P recall stays high and where it breaks down.
+std::string Summary(const CapacityOptions& options, const CapacityResult& result);
+
+}  // namespace mnemora::lab

@@ -1,0 +1,17 @@
+// The capacity plot: recall against load, one curve per dynamics, drawn with Qt Charts.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "lab/capacity.h"
+
+namespace mnemora::lab {
+
+/// Draws the plot offscreen and writes it as SVG to `svg` and as PNG to `png`. Starts and
+/// ends its own application object on the offscreen platform, so it needs no display.
+/// Returns an empty text, or what went wrong.
+std::string WritePlot(const CapacityOptions& options, const CapacityResult& result,
+                      const std::filesystem::path& svg, const std::filesystem::path& png);
+
+}  // namespace mnemora::lab

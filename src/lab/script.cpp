@@ -1,0 +1,375 @@
+#include "lab/script.h"
+
+#include <array>
+#include <charconv>
+#include <istream>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+#include "lab/number_text.h"
+
+namespace mnemora::lab {
+
+namespace {
+
+std::vector<std::string> Words(const std::string& line) {
+    std::vector<std::string> words;
+    std::string word;
+    for (const char c : line.substr(0, line.find('#'))) {
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f') {
+            if (!word.empty()) {
+                words.push_back(word);
+                word.clear();
+            }
+        } else {
+            word += c;
+        }
+    }
+    if (!word.empty()) {
+        words.push_back(word);
+    }
+    return words;
+}
+
+// A whole number written in decimal digits only, from `low` to `high`.
+std::optional<int> WholeNumber(const std::string& text, int low, int high) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
+        return std::nullopt;
+    }
+    long long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size() || value < low || value > high) {
+        return std::nullopt;
+    }
+    return static_cast<int>(value);
+}
+
+// "0.1" .. "1.0" (also ".5", "1", "0.50"): the time step times ten, 1 .. 10.
+std::optional<int> BarPosition(const std::string& text) {
+    const auto point = text.find('.');
+    std::string whole = text.substr(0, point);
+    const std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);
+    if ((whole.empty() && fraction.empty()) ||
+        whole.find_first_not_of("0123456789") != std::string::npos ||
+        fraction.find_first_not_of("0123456789") != std::string::npos) {
+        return std::nullopt;
+    }
+    whole.erase(0, whole.find_first_not_of('0'));  // leading zeros
+    if (whole.size() > 1 ||
+        (fraction.size() > 1 && fraction.find_first_not_of('0', 1) != std::string::npos)) {
+        return std::nullopt;  // 10 or more, or a digit below a tenth
+    }
+    const int units = whole.empty() ? 0 : whole[0] - '0';
+    const int tenths = fraction.empty() ? 0 : fraction[0] - '0';
+    const int position = units * 10 + tenths;
+    if (position < 1 || position > 10) {
+        return std::nullopt;
+    }
+    return position;
+}
+
+// Number of characters in UTF-8 text: every byte that does not continue a sequence.
+std::size_t CharacterCount(const std::string& text) {
+    std::size_t count = 0;
+    for (const char c : text) {
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+std::string Quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+struct PrintName {
+    const char* name;
+    PrintWhat what;
+};
+constexpr PrintName PrintNames[] = {
+    {"grid", PrintWhat::Grid},           {"state", PrintWhat::State},
+    {"potential", PrintWhat::Potential}, {"weights", PrintWhat::Weights},
+    {"count", PrintWhat::Count},         {"time", PrintWhat::Time},
+    {"timestep", PrintWhat::TimeStep},   {"energy", PrintWhat::Energy},
+};
+
+const char* NameOf(PrintWhat what) {
+    for (const auto& entry : PrintNames) {
+        if (entry.what == what) {
+            return entry.name;
+        }
+    }
+    return "";
+}
+
+template <typename Array, typename Format>
+std::string JsonArray(const Array& values, Format format) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i > 0) {
+            text += ',';
+        }
+        text += format(values[i]);
+    }
+    text += ']';
+    return text;
+}
+
+}  // namespace
+
+ParsedLine ParseLine(const std::string& line) {
+    const std::vector<std::string> words = Words(line);
+    if (words.empty()) {
+        return std::monostate{};
+    }
+    const std::string& verb = words[0];
+    const std::size_t arguments = words.size() - 1;
+    const std::string argument = arguments > 0 ? words[1] : "";
+    Action action;
+
+    auto noArgument = [&](Action::Kind kind) -> ParsedLine {
+        if (arguments > 0) {
+            return verb + " takes no argument, but got " + Quoted(argument);
+        }
+        action.kind = kind;
+        return action;
+    };
+    auto oneArgument = [&](const std::string& needs) -> std::optional<std::string> {
+        if (arguments == 0) {
+            return verb + " needs " + needs;
+        }
+        if (arguments > 1) {
+            return verb + " takes one argument (" + needs + "), but got " +
+                   std::to_string(arguments);
+        }
+        return std::nullopt;
+    };
+
+    if (verb == "letter") {
+        if (arguments > 1 || CharacterCount(argument) > 1) {
+            std::string text = argument;
+            for (std::size_t k = 2; k < words.size(); ++k) {
+                text += " " + words[k];
+            }
+            return "the letter box holds one character at most, but got " + Quoted(text);
+        }
+        action.kind = Action::Kind::Letter;
+        action.Text = argument;
+        return action;
+    }
+    if (verb == "learn") {
+        return noArgument(Action::Kind::Learn);
+    }
+    if (verb == "clear") {
+        return noArgument(Action::Kind::Clear);
+    }
+    if (verb == "reset") {
+        return noArgument(Action::Kind::Reset);
+    }
+    if (verb == "noise") {
+        if (auto error = oneArgument("a noise level from 0 to 99")) {
+            return *error;
+        }
+        const auto level = WholeNumber(argument, 0, 99);
+        if (!level) {
+            return "noise needs a noise level from 0 to 99, not " + Quoted(argument);
+        }
+        action.kind = Action::Kind::Noise;
+        action.Argument = *level;
+        return action;
+    }
+    if (verb == "update") {
+        if (arguments > 1) {
+            return "update takes at most one argument (a number of steps), but got " +
+                   std::to_string(arguments);
+        }
+        action.kind = Action::Kind::Update;
+        action.Argument = 1;
+        if (arguments == 1) {
+            const auto steps = WholeNumber(argument, 1, 1'000'000'000);
+            if (!steps) {
+                return "update needs a number of steps from 1 to 1000000000, not " +
+                       Quoted(argument);
+            }
+            action.Argument = *steps;
+        }
+        return action;
+    }
+    if (verb == "toggle") {
+        if (auto error = oneArgument("a cell number from 0 to 155")) {
+            return *error;
+        }
+        const auto cell = WholeNumber(argument, 0, NeuronCount - 1);
+        if (!cell) {
+            return "toggle needs a cell number from 0 to 155, not " + Quoted(argument);
+        }
+        action.kind = Action::Kind::Toggle;
+        action.Argument = *cell;
+        return action;
+    }
+    if (verb == "mode") {
+        if (auto error = oneArgument("discrete or continuous")) {
+            return *error;
+        }
+        if (argument != "discrete" && argument != "continuous") {
+            return "mode needs discrete or continuous, not " + Quoted(argument);
+        }
+        action.kind = Action::Kind::Mode;
+        action.Mode = argument == "discrete" ? UpdateMode::Discrete : UpdateMode::Continuous;
+        return action;
+    }
+    if (verb == "timing") {
+        if (auto error = oneArgument("sequential or parallel")) {
+            return *error;
+        }
+        if (argument != "sequential" && argument != "parallel") {
+            return "timing needs sequential or parallel, not " + Quoted(argument);
+        }
+        action.kind = Action::Kind::Timing;
+        action.Timing = argument == "parallel" ? UpdateTiming::Parallel : UpdateTiming::Sequential;
+        return action;
+    }
+    if (verb == "timestep") {
+        if (auto error = oneArgument("a time step of 0.1, 0.2, ..., 1.0")) {
+            return *error;
+        }
+        const auto position = BarPosition(argument);
+        if (!position) {
+            return "timestep needs one of 0.1, 0.2, ..., 1.0, not " + Quoted(argument);
+        }
+        action.kind = Action::Kind::TimeStep;
+        action.Argument = *position;
+        return action;
+    }
+    if (verb == "print") {
+        const std::string names =
+            "grid, state, potential, weights, count, time, timestep or energy";
+        if (auto error = oneArgument(names)) {
+            return *error;
+        }
+        for (const auto& entry : PrintNames) {
+            if (argument == entry.name) {
+                action.kind = Action::Kind::Print;
+                action.What = entry.what;
+                return action;
+            }
+        }
+        return "print needs " + names + ", not " + Quoted(argument);
+    }
+    return "unknown action " + Quoted(verb) +
+           " (known: letter, learn, noise, update, toggle, clear, reset, mode, timing, "
+           "timestep, print)";
+}
+
+std::string PrintLine(const WindowModel& window, PrintWhat what) {
+    const Network& net = window.Net;
+    std::string value;
+    switch (what) {
+        case PrintWhat::Grid: {
+            std::array<int, NeuronCount> on{};
+            for (int k = 0; k < NeuronCount; ++k) {
+                on[static_cast<std::size_t>(k)] = window.Grid.CellColour(k) == OnColour;
+            }
+            value = JsonArray(on, [](int v) { return std::to_string(v); });
+            break;
+        }
+        case PrintWhat::State:
+            value = JsonArray(net.State, [](std::int16_t v) { return std::to_string(v); });
+            break;
+        case PrintWhat::Potential:
+            value = JsonArray(net.Potential, [](float v) { return ShortestText(v); });
+            break;
+        case PrintWhat::Weights:
+            value = JsonArray(net.Weights, [](const auto& row) {
+                return JsonArray(row, [](float v) { return ShortestText(v); });
+            });
+            break;
+        case PrintWhat::Count:
+            value = JsonString(window.CountText);
+            break;
+        case PrintWhat::Time:
+            value = JsonString(window.TimeText);
+            break;
+        case PrintWhat::TimeStep:
+            value = ShortestText(net.TimeStep);
+            break;
+        case PrintWhat::Energy:
+            value = ShortestText(Energy(net));
+            break;
+    }
+    return std::string("{\"print\": ") + JsonString(NameOf(what)) + ", \"value\": " + value + "}";
+}
+
+std::string RunAction(WindowModel& window, const Action& action, std::ostream& out,
+                      std::ostream& err) {
+    std::string message;
+    switch (action.kind) {
+        case Action::Kind::Letter:
+            message = EnterLetter(window, action.Text);
+            break;
+        case Action::Kind::Learn:
+            message = PressLearn(window);
+            break;
+        case Action::Kind::Noise:
+            ApplyNoiseLevel(window, static_cast<std::uint8_t>(action.Argument));
+            break;
+        case Action::Kind::Update:
+            for (int k = 0; k < action.Argument; ++k) {
+                PressUpdate(window);
+            }
+            break;
+        case Action::Kind::Toggle:
+            ClickCell(window, action.Argument);
+            break;
+        case Action::Kind::Clear:
+            PressClear(window);
+            break;
+        case Action::Kind::Reset:
+            PressReset(window);
+            break;
+        case Action::Kind::Mode:
+            ClickMode(window, action.Mode);
+            break;
+        case Action::Kind::Timing:
+            ClickTiming(window, action.Timing);
+            break;
+        case Action::Kind::TimeStep:
+            if (!MoveTimeStepBar(window, action.Argument)) {
+                return "the time-step scroll bar is disabled in discrete mode (choose "
+                       "\"mode continuous\" first)";
+            }
+            break;
+        case Action::Kind::Print:
+            out << PrintLine(window, action.What) << '\n' << std::flush;
+            break;
+    }
+    if (!message.empty()) {
+        err << "message: " << message << '\n' << std::flush;
+    }
+    return {};
+}
+
+int RunScript(std::istream& in, std::ostream& out, std::ostream& err,
+              const std::filesystem::path& patternFile) {
+    auto window = std::make_unique<WindowModel>();
+    LoadWindow(*window, patternFile);
+    std::string line;
+    for (long number = 1; std::getline(in, line); ++number) {
+        const ParsedLine parsed = ParseLine(line);
+        std::string problem;
+        if (const auto* error = std::get_if<std::string>(&parsed)) {
+            problem = *error;
+        } else if (const auto* action = std::get_if<Action>(&parsed)) {
+            problem = RunAction(*window, *action, out, err);
+        }
+        if (!problem.empty()) {
+            err << "line " << number << ": " << problem << '\n' << std::flush;
+            return 2;
+        }
+    }
+    return 0;
+}
+
+}  // namespace mnemora::lab

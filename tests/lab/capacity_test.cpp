@@ -1,0 +1,326 @@
+// The capacity experiment: its options, its runs to rest, and its results.
+#include <memory>
+#include <sstream>
+#include <string>
+#include <variant>
+
+#include <gtest/gtest.h>
+
+#include "engine/storage.h"
+#include "lab/capacity.h"
+#include "lab/number_text.h"
+#include "lab_test_support.h"
+#include "patterns/letters.h"
+#include "patterns/pattern_file.h"
+
+namespace mnemora::lab {
+namespace {
+
+CapacityOptions Parsed(const std::vector<std::string>& args) {
+    auto parsed = ParseCapacityOptions(args);
+    if (const auto* problem = std::get_if<std::string>(&parsed)) {
+        ADD_FAILURE() << *problem;
+        return {};
+    }
+    return std::get<CapacityOptions>(parsed);
+}
+
+std::vector<std::string> Names(const CapacityOptions& options) {
+    std::vector<std::string> names;
+    for (const auto& setting : options.Dynamics) {
+        names.push_back(setting.Name());
+    }
+    return names;
+}
+
+TEST(CapacityOptions, DefaultsAreTheFourPairsWithTimeStepOneTenth) {
+    const CapacityOptions options = Parsed({});
+    EXPECT_EQ(Names(options),
+              (std::vector<std::string>{"discrete-sequential", "discrete-parallel",
+                                        "continuous-sequential-0.1", "continuous-parallel-0.1"}));
+    EXPECT_GE(options.Threads, 1);
+    EXPECT_FALSE(options.Letters);
+    EXPECT_EQ(options.PatternFile, PatternFile());
+}
+
+TEST(CapacityOptions, ValuesInBothSpellings) {
+    const CapacityOptions options =
+        Parsed({"--patterns", "12", "--noise=5", "--trials", "3", "--seed=18446744073709551615",
+                "--threads", "2", "--steps", "7", "--out", "results", "--dynamics",
+                "continuous-parallel,discrete-sequential", "--timestep", "1,0.5,.2"});
+    EXPECT_EQ(options.MaxPatterns, 12);
+    EXPECT_EQ(options.NoiseLevel, 5);
+    EXPECT_EQ(options.Trials, 3);
+    EXPECT_EQ(options.Seed, 18446744073709551615u);
+    EXPECT_EQ(options.Threads, 2);
+    EXPECT_EQ(options.StepLimit, 7);
+    EXPECT_EQ(options.OutDir, std::filesystem::path("results"));
+    EXPECT_EQ(Names(options),
+              (std::vector<std::string>{"continuous-parallel-1", "continuous-parallel-0.5",
+                                        "continuous-parallel-0.2", "discrete-sequential"}));
+    EXPECT_EQ(options.Dynamics[1].TimeStep(), static_cast<float>(0.5));
+    EXPECT_EQ(options.Dynamics[3].TimeStep(), 1.0f);
+}
+
+TEST(CapacityOptions, RepeatedDynamicsAppearOnce) {
+    EXPECT_EQ(Names(Parsed({"--dynamics", "discrete,discrete-parallel,all"})).size(), 4u);
+}
+
+TEST(CapacityOptions, LettersReadTheGivenFile) {
+    const CapacityOptions options =
+        Parsed({"--letters", "--patterns", "26", "--pattern-file", "/tmp/x"});
+    EXPECT_TRUE(options.Letters);
+    EXPECT_EQ(options.PatternFile, std::filesystem::path("/tmp/x"));
+}
+
+struct BadOptions {
+    const char* name;
+    std::vector<std::string> args;
+    const char* says;
+    friend void PrintTo(const BadOptions& c, std::ostream* os) { *os << c.name; }
+};
+
+class ImpossibleOptionTest : public ::testing::TestWithParam<BadOptions> {};
+
+TEST_P(ImpossibleOptionTest, IsRefusedWithAClearText) {
+    auto parsed = ParseCapacityOptions(GetParam().args);
+    ASSERT_TRUE(std::holds_alternative<std::string>(parsed));
+    EXPECT_NE(std::get<std::string>(parsed).find(GetParam().says), std::string::npos)
+        << std::get<std::string>(parsed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, ImpossibleOptionTest,
+    ::testing::Values(
+        BadOptions{"MorePatternsThanTheMemoryHolds", {"--patterns", "256"}, "1 to 255"},
+        BadOptions{"NoPatterns", {"--patterns", "0"}, "1 to 255"},
+        BadOptions{"NoiseAbove99", {"--noise", "100"}, "0 to 99"},
+        BadOptions{"NegativeNoise", {"--noise", "-1"}, "0 to 99"},
+        BadOptions{
+            "UnknownDynamics", {"--dynamics", "discrete,chaotic"}, "unknown dynamics \"chaotic\""},
+        BadOptions{"EmptyDynamics", {"--dynamics", ""}, "--dynamics needs"},
+        BadOptions{"TimeStepBetweenTenths", {"--timestep", "0.15"}, "0.1, 0.2"},
+        BadOptions{"TimeStepAboveOne", {"--timestep", "0.5,2"}, "0.1, 0.2"},
+        BadOptions{"TimeStepWithoutContinuous",
+                   {"--dynamics", "discrete", "--timestep", "1"},
+                   "continuous"},
+        BadOptions{"NoThreads", {"--threads", "0"}, "1 to 1024"},
+        BadOptions{"NoTrials", {"--trials", "0"}, "number of trials"},
+        BadOptions{"NoSteps", {"--steps", "0"}, "step limit"},
+        BadOptions{"SeedNotANumber", {"--seed", "abc"}, "--seed needs"},
+        BadOptions{"MoreLettersThanTheAlphabet", {"--letters", "--patterns", "27"}, "26"},
+        BadOptions{"MissingValue", {"--trials"}, "--trials needs a value"},
+        BadOptions{"UnknownOption", {"--fast"}, "unknown option \"--fast\""},
+        BadOptions{"StrayArgument", {"40"}, "unknown option \"40\""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// One stored pattern p: Weights(i, j) = p(i) p(j).
+struct OnePattern {
+    std::unique_ptr<Network> net = std::make_unique<Network>();
+    CellGrid grid;
+    Pattern p = RandomPatterns(7, 1, 0)[0];
+
+    OnePattern() {
+        StartNetwork(*net, grid);
+        Put(p);
+        StorePattern(*net, grid);
+    }
+    // The pattern on the grid with State and Potential following, as a letter load leaves it.
+    void Put(const Pattern& pattern) {
+        for (int k = 0; k < NeuronCount; ++k) {
+            grid.SetCellColour(k, pattern[k] > 0 ? OnColour : OffColour);
+            net->State[k] = pattern[k];
+            net->Potential[k] = pattern[k];
+        }
+    }
+};
+
+TEST(RunToRest, AStoredPatternIsAFixedPointOfTheDiscreteRules) {
+    for (const auto timing : {UpdateTiming::Sequential, UpdateTiming::Parallel}) {
+        OnePattern memory;
+        const RunOutcome outcome =
+            RunToRest(*memory.net, memory.grid, {timing, UpdateMode::Discrete, 10}, 50);
+        EXPECT_EQ(outcome.end, RunOutcome::End::FixedPoint);
+        EXPECT_EQ(outcome.Steps, 1);
+        EXPECT_EQ(memory.net->State, memory.p);
+    }
+}
+
+TEST(RunToRest, ContinuousTwoPhaseWithTimeStepOneAlternatesBetweenPatternAndInverse) {
+    OnePattern memory;
+    const RunOutcome outcome = RunToRest(*memory.net, memory.grid,
+                                         {UpdateTiming::Parallel, UpdateMode::Continuous, 10}, 50);
+    EXPECT_EQ(outcome.end, RunOutcome::End::TwoCycle);
+    EXPECT_EQ(outcome.Steps, 2);  // p, -p, p: the second step repeats the start
+    EXPECT_EQ(memory.net->TimeStep, 1.0f);
+}
+
+TEST(RunToRest, ContinuousWithTimeStepOneTenthKeepsMovingUntilTheLimit) {
+    // The potentials keep swinging around |u| = 0.5 while the state stays the pattern.
+    OnePattern memory;
+    const RunOutcome outcome = RunToRest(*memory.net, memory.grid,
+                                         {UpdateTiming::Parallel, UpdateMode::Continuous, 1}, 20);
+    EXPECT_EQ(outcome.end, RunOutcome::End::StepLimit);
+    EXPECT_EQ(outcome.Steps, 20);
+    EXPECT_EQ(memory.net->State, memory.p);
+    EXPECT_EQ(memory.net->TimeStep, static_cast<float>(0.1));
+}
+
+TEST(RandomPatterns, DependOnSeedLoadAndTrialOnly) {
+    EXPECT_EQ(RandomPatterns(3, 5, 2), RandomPatterns(3, 5, 2));
+    EXPECT_NE(RandomPatterns(3, 5, 2), RandomPatterns(4, 5, 2));
+    EXPECT_NE(RandomPatterns(3, 5, 2), RandomPatterns(3, 5, 1));
+    EXPECT_NE(RandomPatterns(3, 5, 2)[0], RandomPatterns(3, 6, 2)[0]);
+    int on = 0;
+    for (const Pattern& p : RandomPatterns(1, 200, 0)) {
+        for (const auto s : p) {
+            ASSERT_TRUE(s == 1 || s == -1);
+            on += s == 1;
+        }
+    }
+    // 31,200 fair coins: within five standard deviations (about 88) of half.
+    EXPECT_NEAR(on, 15600, 450);
+}
+
+CapacityOptions Small() {
+    CapacityOptions options = Parsed({"--patterns", "5", "--trials", "3", "--steps", "25",
+                                      "--noise", "15", "--timestep", "0.1,1", "--seed", "11"});
+    return options;
+}
+
+TEST(RunCapacity, ResultsAreTheSameWhateverTheThreadCount) {
+    CapacityOptions options = Small();
+    options.Threads = 1;
+    const CapacityResult one = RunCapacity(options, {});
+    options.Threads = 4;
+    const CapacityResult four = RunCapacity(options, {});
+    options.Threads = 7;  // more threads than some loads have trials
+    const CapacityResult seven = RunCapacity(options, {});
+    EXPECT_EQ(one.Tallies, four.Tallies);
+    EXPECT_EQ(one.Tallies, seven.Tallies);
+    ASSERT_EQ(one.Tallies.size(), 5u);
+    for (std::size_t p = 0; p < one.Tallies.size(); ++p) {
+        ASSERT_EQ(one.Tallies[p].size(), 6u);
+        for (const Tally& t : one.Tallies[p]) {
+            EXPECT_EQ(t.Probes, 3 * static_cast<long>(p + 1));
+            EXPECT_EQ(t.FixedPoints + t.TwoCycles + t.AtStepLimit, t.Probes);
+        }
+    }
+}
+
+TEST(RunCapacity, EachTrialIsTheSameInAnyRun) {
+    const CapacityOptions options = Small();
+    const CapacityResult result = RunCapacity(options, {});
+    std::vector<Tally> sum(options.Dynamics.size());
+    for (int t = 0; t < options.Trials; ++t) {
+        const auto tallies = RunTrial(options, {}, 4, t);
+        for (std::size_t s = 0; s < sum.size(); ++s) {
+            sum[s] += tallies[s];
+        }
+    }
+    EXPECT_EQ(result.Tallies[3], sum);
+}
+
+TEST(RunCapacity, OnePatternWithoutNoiseIsAlwaysRecalledByTheDiscreteRules) {
+    const CapacityOptions options =
+        Parsed({"--patterns", "1", "--trials", "4", "--noise", "0", "--dynamics", "discrete"});
+    const CapacityResult result = RunCapacity(options, {});
+    for (const Tally& t : result.Tallies[0]) {
+        EXPECT_EQ(t.Probes, 4);
+        EXPECT_EQ(t.Recalled, 4);
+        EXPECT_EQ(t.OverlapSum, 4 * NeuronCount);
+        EXPECT_EQ(t.FixedPoints, 4);
+        EXPECT_EQ(t.StepSum, 4);
+    }
+}
+
+TEST(RunCapacity, ProgressReachesTheWholeWork) {
+    CapacityOptions options = Small();
+    options.Threads = 2;
+    long lastDone = -1;
+    long lastTotal = -1;
+    RunCapacity(options, {}, [&](long done, long total) {
+        EXPECT_GE(done, lastDone);
+        lastDone = done;
+        lastTotal = total;
+    });
+    EXPECT_EQ(lastTotal, 3 * (1 + 2 + 3 + 4 + 5));
+    EXPECT_EQ(lastDone, lastTotal);
+}
+
+TEST(LetterPatterns, AreTheGridsOfTheLetterLoads) {
+    const auto file = testing::WriteTestPatternFile("capacity_letters");
+    auto loaded = LetterPatterns(file, 26);
+    ASSERT_TRUE(std::holds_alternative<std::vector<Pattern>>(loaded));
+    const auto& patterns = std::get<std::vector<Pattern>>(loaded);
+    ASSERT_EQ(patterns.size(), 26u);
+    auto net = std::make_unique<Network>();
+    CellGrid grid;
+    StartNetwork(*net, grid);
+    float time = 0;
+    std::string box = "Q";
+    ApplyLetter(*net, grid, time, box, file);
+    EXPECT_EQ(patterns[16], net->State);
+    EXPECT_NE(patterns[0], patterns[1]);
+
+    CapacityOptions options = Parsed({"--letters", "--patterns", "3", "--trials", "2", "--noise",
+                                      "0", "--dynamics", "discrete"});
+    const CapacityResult result = RunCapacity(options, patterns);
+    EXPECT_EQ(result.Tallies[0][0].Recalled, 2);  // one letter alone is always recalled
+}
+
+TEST(LetterPatterns, AMissingFileIsItsMessage) {
+    auto loaded = LetterPatterns(std::filesystem::path(::testing::TempDir()) / "none", 2);
+    ASSERT_TRUE(std::holds_alternative<std::string>(loaded));
+    EXPECT_NE(std::get<std::string>(loaded).find("none"), std::string::npos);
+}
+
+TEST(WilsonInterval, KnownValues) {
+    struct Row {
+        long k, n;
+        double low, high;
+    };
+    for (const Row& row : {Row{0, 10, 0.0, 0.2775}, Row{10, 10, 0.7225, 1.0},
+                           Row{5, 10, 0.2366, 0.7634}, Row{50, 100, 0.4038, 0.5962}}) {
+        const Interval interval = WilsonInterval(row.k, row.n);
+        EXPECT_NEAR(interval.Low, row.low, 5e-5) << row.k << "/" << row.n;
+        EXPECT_NEAR(interval.High, row.high, 5e-5) << row.k << "/" << row.n;
+    }
+}
+
+TEST(WriteCsv, OneRowPerLoadAndSetting) {
+    CapacityOptions options = Parsed({"--patterns", "2", "--trials", "5", "--dynamics",
+                                      "discrete-parallel,continuous-sequential"});
+    CapacityResult result;
+    result.Tallies.assign(2, std::vector<Tally>(2));
+    result.Tallies[1][1] = Tally{10, 5, 780, 30, 6, 3, 1};
+    for (auto& row : result.Tallies) {
+        for (auto& t : row) {
+            if (t.Probes == 0) {
+                t = Tally{5, 5, 780, 5, 5, 0, 0};
+            }
+        }
+    }
+    std::ostringstream out;
+    WriteCsv(out, options, result);
+    std::istringstream in(out.str());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0],
+              "dynamics,timing,mode,timestep,patterns,load,trials,runs,recall,recall_low,"
+              "recall_high,mean_overlap,mean_steps,fixed_points,two_cycles,step_limit");
+    EXPECT_EQ(
+        lines[1].rfind("discrete-parallel,parallel,discrete,1,1,0.00641025641025641,5,5,1,", 0), 0u)
+        << lines[1];
+    const Interval half = WilsonInterval(5, 10);
+    EXPECT_EQ(lines[4],
+              "continuous-sequential-0.1,sequential,continuous,0.1,2,"
+              "0.01282051282051282,5,10,0.5," +
+                  ShortestText(half.Low) + "," + ShortestText(half.High) + ",0.5,3,0.6,0.3,0.1");
+}
+
+}  // namespace
+}  // namespace mnemora::lab

@@ -1,0 +1,44 @@
+// Helpers shared by the lab's tests: a pattern file of 26 made-up letters, JSON lines.
+#pragma once
+
+#include <unistd.h>
+
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/network.h"
+
+namespace mnemora::lab::testing {
+
+/// Writes a pattern file (named `name` and the process's id, since CTest runs the cases as
+/// processes side by side) whose letter number L (1 .. 26) turns on cell k exactly when
+/// (k * 7 + L * 11) % (L % 5 + 3) == 0, so that every letter differs from every other.
+inline std::filesystem::path WriteTestPatternFile(const std::string& name) {
+    const auto path =
+        std::filesystem::path(::testing::TempDir()) / (name + "." + std::to_string(getpid()));
+    std::ofstream out(path);
+    for (int letter = 1; letter <= 26; ++letter) {
+        for (int k = 0; k < NeuronCount; ++k) {
+            out << ((k * 7 + letter * 11) % (letter % 5 + 3) == 0 ? 1 : 0)
+                << (k % GridColumns == GridColumns - 1 ? "\n" : ",");
+        }
+    }
+    return path;
+}
+
+/// A float as the shortest text that reads back to it.
+inline std::string FloatText(float value) {
+    char buffer[32];
+    return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+}
+
+/// `{"print": "NAME", "value": VALUE}`.
+inline std::string PrintJson(const std::string& name, const std::string& value) {
+    return "{\"print\": \"" + name + "\", \"value\": " + value + "}";
+}
+
+}  // namespace mnemora::lab::testing

@@ -1,0 +1,41 @@
+// Number and JSON texts of the lab's output.
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "lab/number_text.h"
+
+namespace mnemora::lab {
+namespace {
+
+TEST(ShortestText, FloatsReadBackExactlyFromTheShortestText) {
+    EXPECT_EQ(ShortestText(0.1f), "0.1");
+    EXPECT_EQ(ShortestText(-1.0f), "-1");
+    EXPECT_EQ(ShortestText(0.0f), "0");
+    EXPECT_EQ(ShortestText(0.333333343f), "0.33333334");
+    EXPECT_EQ(ShortestText(-0.8999999761581421f), "-0.9");
+    EXPECT_EQ(ShortestText(static_cast<float>(0.6)), "0.6");
+    for (const float value :
+         {0.1f, 1.0f / 3.0f, 0.4122f, -0.998894f, 1e-20f, std::numeric_limits<float>::denorm_min(),
+          std::numeric_limits<float>::max()}) {
+        const std::string text = ShortestText(value);
+        EXPECT_EQ(std::strtof(text.c_str(), nullptr), value) << text;
+    }
+}
+
+TEST(ShortestText, Doubles) {
+    EXPECT_EQ(ShortestText(-12168.0), "-12168");
+    EXPECT_EQ(ShortestText(1.0 / 156.0), "0.00641025641025641");
+}
+
+TEST(JsonString, EscapesWhatJsonRequires) {
+    EXPECT_EQ(JsonString(""), "\"\"");
+    EXPECT_EQ(JsonString("255"), "\"255\"");
+    EXPECT_EQ(JsonString("a\"b\\c\nd\x01"), "\"a\\\"b\\\\c\\nd\\u0001\"");
+}
+
+}  // namespace
+}  // namespace mnemora::lab
