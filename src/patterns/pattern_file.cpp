@@ -60,7 +60,7 @@ class NumberScanner {
   public:
     NumberScanner(std::size_t count, std::string needFor, std::string fileName)
         : count_(count), needFor_(std::move(needFor)), fileName_(std::move(fileName)) {
-        read_.values.reserve(count);
+        read_.values.reserve(std::min<std::size_t>(count, 26 * NeuronCount));
     }
 
     /// True once the numbers are complete or a fault is found: nothing more is wanted.
@@ -277,10 +277,18 @@ PatternRead ReadPatternNumbers(const std::filesystem::path& path, std::size_t co
         fileName = PatternFileName(path);
         NumberScanner scanner(count, needFor, fileName);
 
+        // Only a plain file is opened: a folder cannot be read, and a pipe or device could
+        // keep the program waiting or never end.
         std::error_code ec;
-        if (std::filesystem::is_directory(path, ec)) {
+        const auto status = std::filesystem::status(path, ec);
+        if (std::filesystem::is_directory(status)) {
             scanner.FailWith("The pattern file " + fileName + " cannot be opened: " +
                              std::make_error_code(std::errc::is_a_directory).message() + ".");
+            return std::move(scanner).Result();
+        }
+        if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+            scanner.FailWith("The pattern file " + fileName +
+                             " cannot be opened: it is not a regular file.");
             return std::move(scanner).Result();
         }
         errno = 0;

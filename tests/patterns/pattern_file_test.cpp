@@ -1,6 +1,7 @@
 #include "patterns/pattern_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -197,6 +198,27 @@ TEST(ReadPatternNumbers, FolderNamedPattern2) {
     const PatternRead read = ReadPatternNumbers(path, 156, "letter A");
     EXPECT_EQ(read.error,
               "The pattern file " + path.string() + " cannot be opened: Is a directory.");
+}
+
+// A pipe would keep the load waiting for a writer: it is refused before it is opened.
+TEST(ReadPatternNumbers, PipeNamedPattern2) {
+    TempFolder dir;
+    const auto path = dir.path() / "pattern2";
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    const PatternRead read = ReadPatternNumbers(path, 156, "letter A");
+    EXPECT_EQ(read.error,
+              "The pattern file " + path.string() + " cannot be opened: it is not a regular file.");
+}
+
+// A link is followed to the file it names.
+TEST(ReadPatternNumbers, LinkToAPatternFile) {
+    TempFolder dir;
+    dir.Write("letters", "4 5 6");
+    const auto path = dir.path() / "pattern2";
+    std::filesystem::create_symlink("letters", path);
+    const PatternRead read = ReadPatternNumbers(path, 3, "letter A");
+    EXPECT_TRUE(read.ok()) << read.error;
+    EXPECT_EQ(read.values, (Values{4, 5, 6}));
 }
 
 TEST(ReadPatternNumbers, UnreadableFile) {
