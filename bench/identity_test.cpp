@@ -185,9 +185,13 @@ void StorePatterns(Network& engine, Network& ref, int count, Generator& g) {
     }
 }
 
-enum class Start { NoisyPattern, RandomStates, Zeros, SomeZeros, NearCrossings, Special };
-const std::array<Start, 6> kStarts = {Start::NoisyPattern, Start::RandomStates,  Start::Zeros,
-                                      Start::SomeZeros,    Start::NearCrossings, Start::Special};
+enum class Start { NoisyPattern, RandomStates, Zeros, SomeZeros, NearCrossings, Special, Aligned };
+const std::array<Start, 7> kStarts = {Start::NoisyPattern, Start::RandomStates,  Start::Zeros,
+                                      Start::SomeZeros,    Start::NearCrossings, Start::Special,
+                                      Start::Aligned};
+
+// In the Aligned start the neurons from this index on carry outputs near +-0.5.
+constexpr int kLateNeurons = 128;
 
 const char* StartName(Start s) {
     switch (s) {
@@ -203,6 +207,8 @@ const char* StartName(Start s) {
             return "near the half-output crossings";
         case Start::Special:
             return "special potentials";
+        case Start::Aligned:
+            return "aligned";
     }
     return "?";
 }
@@ -239,6 +245,13 @@ void SetStart(Network& net, Start kind, Generator& g) {
             case Start::Special:
                 net.State[i] = static_cast<std::int16_t>(g.Below(3) - 1);
                 net.Potential[i] = g.SpecialPotential();
+                break;
+            case Start::Aligned:
+                // Every state +1, every output about +1 (a potential of -1), except the late
+                // neurons, whose outputs lie near +-0.5: over weights of +1 the fields run up
+                // past 128 before the late terms come.
+                net.State[i] = 1;
+                net.Potential[i] = i < kLateNeurons ? -1.0f : g.NearCrossing();
                 break;
         }
     }
@@ -332,17 +345,24 @@ std::vector<float> DelicateWeights() {
     return v;
 }
 
-enum class Mix { Delicate, MostlyOnes };
+enum class Mix { Delicate, MostlyOnes, LargeFields };
 
 class DelicateWeightsTest : public ::testing::TestWithParam<Mix> {};
 
 TEST_P(DelicateWeightsTest, EveryRuleAgreesWithTheReference) {
-    Generator g(GetParam() == Mix::Delicate ? 77 : 78);
+    Generator g(77 + static_cast<std::uint32_t>(GetParam()));
     const std::vector<float> values = DelicateWeights();
     auto engine = std::make_unique<Network>();
     for (int i = 0; i < NeuronCount; ++i) {
         for (int j = i; j < NeuronCount; ++j) {
             float w;
+            if (GetParam() == Mix::LargeFields && (j < kLateNeurons || g.Below(4) != 0)) {
+                // +1 except among the late neurons: their rows have a field of about 128
+                // when the delicate terms come, where a sum is rounded to 2^-16.
+                engine->Weights[i][j] = 1.0f;
+                engine->Weights[j][i] = 1.0f;
+                continue;
+            }
             if (GetParam() == Mix::MostlyOnes && g.Below(8) != 0) {
                 // Mostly +1, so that fields run up to +-150 and the delicate terms meet
                 // fields of every size.
@@ -361,11 +381,21 @@ TEST_P(DelicateWeightsTest, EveryRuleAgreesWithTheReference) {
     CompareAllRules(*engine, *ref, g, 3, 3);
 }
 
+std::string MixName(const ::testing::TestParamInfo<Mix>& info) {
+    switch (info.param) {
+        case Mix::Delicate:
+            return "Delicate";
+        case Mix::MostlyOnes:
+            return "MostlyOnes";
+        case Mix::LargeFields:
+            return "LargeFields";
+    }
+    return "Unknown";
+}
+
 INSTANTIATE_TEST_SUITE_P(Mixes, DelicateWeightsTest,
-                         ::testing::Values(Mix::Delicate, Mix::MostlyOnes), [](const auto& info) {
-                             return info.param == Mix::Delicate ? std::string("Delicate")
-                                                                : std::string("MostlyOnes");
-                         });
+                         ::testing::Values(Mix::Delicate, Mix::MostlyOnes, Mix::LargeFields),
+                         MixName);
 
 // A field of exactly 0 reached through negative partial sums: rounding a float field of
 // -0.3 gives -0.0, and a potential computed from it with TimeStep 1 would be -0.0 where the
@@ -389,6 +419,27 @@ TEST(SignOfZero, AFieldOfZeroGivesAPotentialOfPlusZero) {
         if (rule.continuous) {
             EXPECT_EQ(Bits(r.Potential[0]), Bits(0.0f)) << rule.name;
         }
+    }
+}
+
+// LearnHebb on states holding zeros (the Reset command leaves them): a product of 0 must add
+// +0, so that a weight of -0 cannot arise from (n - 1) * W = -0 with n = 1.
+TEST(LearnHebb, AgreesWithTheReferenceForStatesHoldingZeros) {
+    Generator g(11);
+    for (const int n : {1, 2, 7, 255}) {
+        auto engine = std::make_unique<Network>();
+        auto ref = std::make_unique<Network>();
+        StorePatterns(*engine, *ref, 3, g);
+        ASSERT_FALSE(HasFatalFailure());
+        for (int i = 0; i < NeuronCount; ++i) {
+            engine->State[i] = static_cast<std::int16_t>(g.Below(3) - 1);
+        }
+        ref->State = engine->State;
+        engine->PatternCount = static_cast<std::uint8_t>(n);
+        ref->PatternCount = static_cast<std::uint8_t>(n);
+        LearnHebb(*engine);
+        reference::LearnHebb(*ref);
+        EXPECT_TRUE(SameWeights(*engine, *ref)) << "n = " << n;
     }
 }
 
