@@ -1,5 +1,6 @@
 #include "ui/frm_settings.h"
 
+#include <QButtonGroup>
 #include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
@@ -127,6 +128,17 @@ frmSettings::frmSettings(Network& net, QWidget* mainWindow)
     OK->setFont(SansSerif(12, true));
     OK->setAutoDefault(false);
     OK->setDefault(false);
+
+    // One exclusive group per container. Qt's automatic exclusivity would take the timing
+    // buttons, which stand inside Frame1's frame Frame3, into the mode group as well.
+    for (const auto& [first, second] :
+         {std::pair{OptionDiscrete, OptionContinous}, std::pair{OptionSequential, OptionParallel},
+          std::pair{OptionHebb, Option2}}) {
+        auto* group = new QButtonGroup(this);
+        group->setExclusive(true);
+        group->addButton(first);
+        group->addButton(second);
+    }
 
     // Focus order: OK, the mode, the training rule, the time step, the timing.
     QWidget* order[] = {OK,        OptionDiscrete, OptionContinous,  OptionHebb,    Option2,
