@@ -137,22 +137,23 @@ TEST(ApplyLetter, OnlyExactlyOnePaintsACellOn) {
     ExpectLoaded(s, before, expected);
 }
 
-TEST(ApplyLetter, OneRecordPerLineAndAllOnOneLineGiveTheSameGrids) {
+// The reader pays no attention to lines.
+TEST(ApplyLetter, EveryLayoutOfTheFileGivesTheSameGrids) {
     TempFolder dir;
-    const auto rows = dir.Write("rows", PatternText(26, Layout::RowPerLine));
-    const auto line = dir.Write("line", PatternText(26, Layout::AllOnOneLine));
     const std::string oneLine = PatternText(26, Layout::AllOnOneLine);
     ASSERT_EQ(std::count(oneLine.begin(), oneLine.end(), '\n'), 0);
+    const std::filesystem::path files[] = {
+        dir.Write("rows", PatternText(26, Layout::RowPerLine)),
+        dir.Write("numbers", PatternText(26, Layout::NumberPerLine)), dir.Write("line", oneLine)};
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
-        Session a;
-        Session b;
-        a.box = b.box = std::string(1, letter);
-        ASSERT_EQ(ApplyLetter(a.net, a.grid, a.elapsed, a.box, rows).outcome,
-                  LetterOutcome::Loaded);
-        ASSERT_EQ(ApplyLetter(b.net, b.grid, b.elapsed, b.box, line).outcome,
-                  LetterOutcome::Loaded);
-        EXPECT_EQ(a.grid, b.grid) << letter;
-        EXPECT_EQ(a.grid, GridOf(DistinctBitmap(letter - 'A' + 1))) << letter;
+        for (const auto& file : files) {
+            Session s;
+            s.box = std::string(1, letter);
+            ASSERT_EQ(ApplyLetter(s.net, s.grid, s.elapsed, s.box, file).outcome,
+                      LetterOutcome::Loaded);
+            EXPECT_EQ(s.grid, GridOf(DistinctBitmap(letter - 'A' + 1)))
+                << letter << " from " << file.filename();
+        }
     }
 }
 

@@ -91,7 +91,7 @@ inline Bitmap DistinctBitmap(int index) {
 }
 
 /// The text of `letters` bitmaps, in the given layout.
-enum class Layout { RowPerLine, AllOnOneLine };
+enum class Layout { RowPerLine, NumberPerLine, AllOnOneLine };
 inline std::string PatternText(int letters, Layout layout = Layout::RowPerLine) {
     std::string text;
     for (int l = 1; l <= letters; ++l) {
@@ -99,9 +99,10 @@ inline std::string PatternText(int letters, Layout layout = Layout::RowPerLine) 
         for (int k = 0; k < NeuronCount; ++k) {
             text += std::to_string(b[static_cast<std::size_t>(k)]);
             const bool rowEnd = k % GridColumns == GridColumns - 1;
-            if (layout == Layout::RowPerLine && rowEnd) {
+            const bool last = l == letters && k == NeuronCount - 1;
+            if (layout == Layout::NumberPerLine || (layout == Layout::RowPerLine && rowEnd)) {
                 text += '\n';
-            } else if (!(l == letters && k == NeuronCount - 1)) {
+            } else if (!last) {
                 text += ',';
             }
         }
