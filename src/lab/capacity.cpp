@@ -148,7 +148,13 @@ Tally& Tally::operator+=(const Tally& other) {
 CapacityOptions DefaultCapacityOptions() {
     CapacityOptions options;
     options.Threads = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-    options.Dynamics.assign(std::begin(AllPairs), std::end(AllPairs));
+    for (const DynamicsSetting& pair : AllPairs) {
+        for (const int tenths :
+             pair.Mode == UpdateMode::Discrete ? std::vector<int>{10} : std::vector<int>{1, 10}) {
+            options.Dynamics.push_back(pair);
+            options.Dynamics.back().TimeStepTenths = tenths;
+        }
+    }
     return options;
 }
 
@@ -156,7 +162,7 @@ std::variant<CapacityOptions, std::string> ParseCapacityOptions(
     const std::vector<std::string>& args) {
     CapacityOptions options = DefaultCapacityOptions();
     std::vector<std::string> dynamicsNames = {"all"};
-    std::vector<int> timeSteps = {1};
+    std::vector<int> timeSteps = {1, 10};  // 0.1, where the dialog starts, and 1
     bool timeStepGiven = false;
 
     for (std::size_t k = 0; k < args.size(); ++k) {

@@ -54,7 +54,8 @@ struct CapacityOptions {
     std::filesystem::path OutDir = ".";
 };
 
-/// The options with their defaults: every core, all four timing x mode pairs, time step 0.1.
+/// The options with their defaults: every core, all four timing x mode pairs, the continuous
+/// ones with time steps 0.1 and 1.
 CapacityOptions DefaultCapacityOptions();
 
 /// Parses the command line after "capacity". Returns the options, or the text of what is

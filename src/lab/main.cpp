@@ -57,7 +57,8 @@ capacity.png into the output folder.
   --dynamics LIST       comma-separated: discrete-sequential, discrete-parallel,
                         continuous-sequential, continuous-parallel, discrete, continuous,
                         all (default all)
-  --timestep LIST       time steps of the continuous dynamics, from 0.1 to 1.0 (default 0.1)
+  --timestep LIST       time steps of the continuous dynamics, from 0.1 to 1.0, separated
+                        by commas (default 0.1,1)
   --out DIR             output folder, created when missing (default .)
 )";
 

@@ -73,6 +73,24 @@ Ticks NiceTicks(double range) {
     return {interval, std::max(0, -static_cast<int>(std::floor(std::log10(interval) + 1e-9)))};
 }
 
+// The colour of setting `s`: one per mode and time step, in the order they first appear.
+std::size_t ColourIndex(const std::vector<DynamicsSetting>& settings, std::size_t s) {
+    auto sameGroup = [](const DynamicsSetting& a, const DynamicsSetting& b) {
+        return a.Mode == b.Mode && a.TimeStepTenths == b.TimeStepTenths;
+    };
+    std::vector<DynamicsSetting> groups;
+    for (std::size_t k = 0; k <= s; ++k) {
+        if (std::none_of(groups.begin(), groups.end(),
+                         [&](const DynamicsSetting& g) { return sameGroup(g, settings[k]); })) {
+            groups.push_back(settings[k]);
+        }
+    }
+    const auto found = std::find_if(groups.begin(), groups.end(), [&](const DynamicsSetting& g) {
+        return sameGroup(g, settings[s]);
+    });
+    return static_cast<std::size_t>(found - groups.begin()) % std::size(CurveColours);
+}
+
 void Render(QGraphicsScene& scene, QPaintDevice& device) {
     QPainter painter(&device);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -140,9 +158,12 @@ std::string WritePlot(const CapacityOptions& options, const CapacityResult& resu
         chart->addSeries(series);
         series->attachAxis(xAxis);
         series->attachAxis(yAxis);
-        // Discrete dynamics solid, continuous dashed; colours that stay apart for every eye.
-        QPen pen(CurveColours[s % std::size(CurveColours)], 2.0,
-                 options.Dynamics[s].Mode == UpdateMode::Discrete ? Qt::SolidLine : Qt::DashLine);
+        // One colour per mode and time step, solid for sequential and dashed for parallel
+        // timing, so that curves lying on one another stay visible.
+        const DynamicsSetting& setting = options.Dynamics[s];
+        const std::size_t colour = ColourIndex(options.Dynamics, s);
+        QPen pen(CurveColours[colour], setting.Timing == UpdateTiming::Sequential ? 3.0 : 2.0,
+                 setting.Timing == UpdateTiming::Sequential ? Qt::SolidLine : Qt::DashLine);
         series->setPen(pen);
         series->setPointsVisible(true);
     }
@@ -157,6 +178,7 @@ std::string WritePlot(const CapacityOptions& options, const CapacityResult& resu
         reference->attachAxis(yAxis);
     }
     chart->legend()->setAlignment(Qt::AlignRight);
+    chart->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
     chart->legend()->setVisible(true);
 
     // The chart lays itself out in posted events; let them run before drawing it.

@@ -6,15 +6,15 @@
 namespace mnemora::lab {
 
 const char* const MemoryFullMessage =
-    "The memory is full: it holds 255 patterns, the most it can store. Press Reset to start "
-    "afresh.";
+    "The memory is full: it holds 255 patterns, the most it can store. Reset empties it and "
+    "starts it afresh.";
 
 namespace {
 
-// The window runs an option button's steps on every click, also on the button that is
-// already selected: "continous " then sets the time step back to 0.1 while the scroll bar
-// stays where it is, and "discrete" changes nothing.
-constexpr bool ReclickRunsSteps = true;
+// The window runs an option button's steps when the selection changes to it; a click on the
+// button already selected changes nothing, so "continous " clicked again keeps the time step
+// that the scroll bar set.
+constexpr bool ReclickRunsSteps = false;
 
 void ShowTime(WindowModel& window) {
     window.TimeText = DisplayText(window.ElapsedTime);

@@ -33,11 +33,13 @@ std::vector<std::string> Names(const CapacityOptions& options) {
     return names;
 }
 
-TEST(CapacityOptions, DefaultsAreTheFourPairsWithTimeStepOneTenth) {
+TEST(CapacityOptions, DefaultsAreTheFourPairsWithTimeStepsOneTenthAndOne) {
     const CapacityOptions options = Parsed({});
-    EXPECT_EQ(Names(options),
-              (std::vector<std::string>{"discrete-sequential", "discrete-parallel",
-                                        "continuous-sequential-0.1", "continuous-parallel-0.1"}));
+    const std::vector<std::string> names = {"discrete-sequential",       "discrete-parallel",
+                                            "continuous-sequential-0.1", "continuous-sequential-1",
+                                            "continuous-parallel-0.1",   "continuous-parallel-1"};
+    EXPECT_EQ(Names(options), names);
+    EXPECT_EQ(Names(DefaultCapacityOptions()), names);
     EXPECT_GE(options.Threads, 1);
     EXPECT_FALSE(options.Letters);
     EXPECT_EQ(options.PatternFile, PatternFile());
@@ -63,7 +65,7 @@ TEST(CapacityOptions, ValuesInBothSpellings) {
 }
 
 TEST(CapacityOptions, RepeatedDynamicsAppearOnce) {
-    EXPECT_EQ(Names(Parsed({"--dynamics", "discrete,discrete-parallel,all"})).size(), 4u);
+    EXPECT_EQ(Names(Parsed({"--dynamics", "discrete,discrete-parallel,all"})).size(), 6u);
 }
 
 TEST(CapacityOptions, LettersReadTheGivenFile) {
@@ -289,8 +291,9 @@ TEST(WilsonInterval, KnownValues) {
 }
 
 TEST(WriteCsv, OneRowPerLoadAndSetting) {
-    CapacityOptions options = Parsed({"--patterns", "2", "--trials", "5", "--dynamics",
-                                      "discrete-parallel,continuous-sequential"});
+    CapacityOptions options =
+        Parsed({"--patterns", "2", "--trials", "5", "--dynamics",
+                "discrete-parallel,continuous-sequential", "--timestep", "0.1"});
     CapacityResult result;
     result.Tallies.assign(2, std::vector<Tally>(2));
     result.Tallies[1][1] = Tally{10, 5, 780, 30, 6, 3, 1};

@@ -214,9 +214,8 @@ print potential
     e->Number("timestep", "0.6");
     e->Update(UpdateTiming::Parallel, UpdateMode::Continuous);
     e->State();
-    // The bar already stands at 0.6; a click on "continous " sets 0.1 again.
-    e->net.TimeStep = 0.1f;
-    e->Number("timestep", "0.1");
+    // The bar already stands at 0.6, and "continous " is already selected: nothing changes.
+    e->Number("timestep", "0.6");
     e->Update(UpdateTiming::Parallel, UpdateMode::Continuous);
     e->Text("time", DisplayText(e->time));
     e->net.TimeStep = 1.0f;
@@ -294,6 +293,9 @@ TEST_F(ScriptTest, SettingsDialogStateFollowsTheClicks) {
     EXPECT_TRUE(MoveTimeStepBar(*window, 7));
     EXPECT_EQ(window->Settings.TimeStepText, "0.7");
     EXPECT_EQ(window->Net.TimeStep, static_cast<float>(0.7));
+    ClickMode(*window, UpdateMode::Continuous);  // already selected: nothing changes
+    EXPECT_EQ(window->Net.TimeStep, static_cast<float>(0.7));
+    EXPECT_EQ(window->Settings.TimeStepText, "0.7");
     ClickMode(*window, UpdateMode::Discrete);
     EXPECT_FALSE(window->Settings.TimeStepEnabled);
     EXPECT_EQ(window->Settings.TimeStepText, "1");
