@@ -93,10 +93,27 @@ void UpdateDiscreteInPlace(Network& net) {
     for (int j = 0; j < NeuronCount; ++j) {
         x[j] = net.State[j];
     }
-    SweepInPlace(net, x, [&net](int i, int h) {
+    if (!detail::VectorKernelsAvailable()) {
+        for (int i = 0; i < NeuronCount; ++i) {
+            net.State[i] = SignState(LocalField(net, i, x));
+            x[i] = net.State[i];
+        }
+        return;
+    }
+    // The fields over the old states are formed for all rows at once; as the sweep changes a
+    // state, the fields of the rows after it follow (see DiscreteSweep).
+    detail::DiscreteSweep sweep;
+    detail::StartDiscreteSweep(net, x, sweep);
+    for (int i = 0; i < NeuronCount; ++i) {
+        const int h =
+            sweep.delicate[i] ? LocalField(net, i, x) : static_cast<std::int16_t>(sweep.field[i]);
         net.State[i] = SignState(h);
-        return static_cast<float>(net.State[i]);
-    });
+        const float input = net.State[i];
+        if (input != x[i]) {
+            detail::ChangeDiscreteInput(net, i, input - x[i], sweep);
+            x[i] = input;
+        }
+    }
 }
 
 void UpdateDiscreteTwoPhase(Network& net) {
