@@ -397,6 +397,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         MalformedCase{"UnknownAction", "updat\n", "line 1: unknown action \"updat\"", ""},
         MalformedCase{"KeywordsAreLowerCase", "Update\n", "line 1: unknown action", ""},
+        MalformedCase{"ControlBytesAreShownEscaped",
+                      "up\x01"
+                      "date\n",
+                      "line 1: unknown action \"up\\x01date\"", ""},
         MalformedCase{"LineNumbersCountBlanksAndComments",
                       "# comment\n\nprint count\nbogus\nprint count\n", "line 4: unknown",
                       "{\"print\": \"count\", \"value\": \"\"}\n"},
