@@ -98,18 +98,6 @@ std::vector<std::string> SplitList(const std::string& text) {
     return items;
 }
 
-std::optional<int> Tenths(const std::string& text) {
-    // 0.1 .. 1.0 in steps of 0.1, as the time-step scroll bar offers them.
-    for (int tenths = 1; tenths <= 10; ++tenths) {
-        const std::string plain = TenthsText(tenths);
-        if (text == plain || (tenths == 10 && (text == "1.0")) ||
-            (tenths < 10 && text == plain.substr(1))) {
-            return tenths;
-        }
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 float DynamicsSetting::TimeStep() const {
@@ -243,7 +231,7 @@ std::variant<CapacityOptions, std::string> ParseCapacityOptions(
         } else if (name == "--timestep") {
             timeSteps.clear();
             for (const std::string& item : SplitList(value)) {
-                const auto tenths = Tenths(item);
+                const auto tenths = TimeStepTenths(item);
                 if (!tenths) {
                     return bad("time steps among 0.1, 0.2, ..., 1.0, separated by commas");
                 }

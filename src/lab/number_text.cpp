@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <optional>
 
 namespace mnemora::lab {
 
@@ -57,6 +58,29 @@ std::string JsonString(std::string_view text) {
     }
     out += '"';
     return out;
+}
+
+std::optional<int> TimeStepTenths(const std::string& text) {
+    const auto point = text.find('.');
+    std::string whole = text.substr(0, point);
+    const std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);
+    if ((whole.empty() && fraction.empty()) ||
+        whole.find_first_not_of("0123456789") != std::string::npos ||
+        fraction.find_first_not_of("0123456789") != std::string::npos) {
+        return std::nullopt;
+    }
+    whole.erase(0, whole.find_first_not_of('0'));  // leading zeros
+    if (whole.size() > 1 ||
+        (fraction.size() > 1 && fraction.find_first_not_of('0', 1) != std::string::npos)) {
+        return std::nullopt;  // 10 or more, or a digit below a tenth
+    }
+    const int units = whole.empty() ? 0 : whole[0] - '0';
+    const int tenths = fraction.empty() ? 0 : fraction[0] - '0';
+    const int position = units * 10 + tenths;
+    if (position < 1 || position > 10) {
+        return std::nullopt;
+    }
+    return position;
 }
 
 }  // namespace mnemora::lab

@@ -1,6 +1,7 @@
 // Number and JSON text for the lab's output.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,5 +17,9 @@ std::string ShortestText(double value);
 /// `text` as a JSON string literal, quotes included, with quotes, backslashes and control
 /// characters escaped.
 std::string JsonString(std::string_view text);
+
+/// A time step the settings dialog's scroll bar offers, 0.1 .. 1.0, written in decimal
+/// ("0.3", ".3", "0.30", "1", "1.0"), as tenths 1 .. 10; nothing for any other text.
+std::optional<int> TimeStepTenths(const std::string& text);
 
 }  // namespace mnemora::lab

@@ -46,30 +46,6 @@ std::optional<int> WholeNumber(const std::string& text, int low, int high) {
     return static_cast<int>(value);
 }
 
-// "0.1" .. "1.0" (also ".5", "1", "0.50"): the time step times ten, 1 .. 10.
-std::optional<int> BarPosition(const std::string& text) {
-    const auto point = text.find('.');
-    std::string whole = text.substr(0, point);
-    const std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);
-    if ((whole.empty() && fraction.empty()) ||
-        whole.find_first_not_of("0123456789") != std::string::npos ||
-        fraction.find_first_not_of("0123456789") != std::string::npos) {
-        return std::nullopt;
-    }
-    whole.erase(0, whole.find_first_not_of('0'));  // leading zeros
-    if (whole.size() > 1 ||
-        (fraction.size() > 1 && fraction.find_first_not_of('0', 1) != std::string::npos)) {
-        return std::nullopt;  // 10 or more, or a digit below a tenth
-    }
-    const int units = whole.empty() ? 0 : whole[0] - '0';
-    const int tenths = fraction.empty() ? 0 : fraction[0] - '0';
-    const int position = units * 10 + tenths;
-    if (position < 1 || position > 10) {
-        return std::nullopt;
-    }
-    return position;
-}
-
 // Number of characters in UTF-8 text: every byte that does not continue a sequence.
 std::size_t CharacterCount(const std::string& text) {
     std::size_t count = 0;
@@ -248,7 +224,7 @@ ParsedLine ParseLine(const std::string& line) {
         if (auto error = oneArgument("a time step of 0.1, 0.2, ..., 1.0")) {
             return *error;
         }
-        const auto position = BarPosition(argument);
+        const auto position = TimeStepTenths(argument);
         if (!position) {
             return "timestep needs one of 0.1, 0.2, ..., 1.0, not " + Quoted(argument);
         }

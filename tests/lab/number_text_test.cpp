@@ -37,5 +37,19 @@ TEST(JsonString, EscapesWhatJsonRequires) {
     EXPECT_EQ(JsonString("a\"b\\c\nd\x01"), "\"a\\\"b\\\\c\\nd\\u0001\"");
 }
 
+TEST(TimeStepTenths, TheScrollBarsTenSteps) {
+    struct Row {
+        const char* text;
+        std::optional<int> tenths;
+    };
+    for (const Row& row :
+         {Row{"0.1", 1},   Row{".1", 1},    Row{"0.10", 1}, Row{"00.5", 5}, Row{"0.9", 9},
+          Row{"1", 10},    Row{"1.0", 10},  Row{"1.", 10},  Row{"0", {}},   Row{"0.0", {}},
+          Row{"0.05", {}}, Row{"0.15", {}}, Row{"1.1", {}}, Row{"2", {}},   Row{"10", {}},
+          Row{"-0.5", {}}, Row{"0,5", {}},  Row{".", {}},   Row{"", {}},    Row{"0.5x", {}}}) {
+        EXPECT_EQ(TimeStepTenths(row.text), row.tenths) << row.text;
+    }
+}
+
 }  // namespace
 }  // namespace mnemora::lab
