@@ -88,7 +88,7 @@ int Run(const std::vector<std::string>& args) {
                 return UsageError("run", "--pattern-file needs a file");
             }
             patternFile = value;
-        } else if (arg.size() > 1 && arg[0] == '-' && !(arg.size() == 1)) {
+        } else if (arg.size() > 1 && arg[0] == '-') {  // "-" alone is standard input
             return UsageError("run", "unknown option \"" + arg + "\"");
         } else if (haveScript) {
             return UsageError("run",
