@@ -1,0 +1,223 @@
+#!/usr/bin/env bash
+# Runs the real program on its own X server (Xvfb) under a real window manager (openbox),
+# drives it with the mouse and keyboard, takes screenshots and checks their pixels.
+#
+#   x11_end_to_end.sh PROGRAM PATTERN_FILE OUTPUT_DIR
+#
+# The screenshots stay in OUTPUT_DIR. Exits 77 (skipped) when the X tools are missing.
+set -euo pipefail
+
+program=$(realpath "$1")
+pattern_file=$(realpath "$2")
+out=$3
+
+for tool in Xvfb openbox xdotool xwininfo xprop import convert compare; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "SKIP: $tool is not installed (scripts/deps installs it)"
+        exit 77
+    fi
+done
+
+rm -rf "$out"
+mkdir -p "$out/run"
+cp "$pattern_file" "$out/run/pattern2"
+
+pids=()
+cleanup() {
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        kill "${pids[i]}" 2>/dev/null || true
+        wait "${pids[i]}" 2>/dev/null || true
+    done
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# Polls a command until it succeeds, for at most about $1 seconds.
+wait_for() {
+    local seconds=$1
+    shift
+    local tries=$((seconds * 10))
+    while ! "$@" >/dev/null 2>&1; do
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || return 1
+        sleep 0.1
+    done
+}
+
+# A display of its own: Xvfb picks a free number and writes it to the descriptor.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$out/display" >"$out/xvfb.log" 2>&1 &
+pids+=($!)
+wait_for 20 test -s "$out/display" || fail "Xvfb did not start (see $out/xvfb.log)"
+export DISPLAY=":$(head -n 1 "$out/display")"
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+echo "display $DISPLAY"
+
+openbox >"$out/openbox.log" 2>&1 &
+pids+=($!)
+wait_for 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
+    fail "openbox did not start"
+
+(cd "$out/run" && exec "$program") >"$out/program.log" 2>&1 &
+program_pid=$!
+pids+=($program_pid)
+
+find_window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
+has_window() { test -n "$(find_window "$1")"; }
+has_extents() { test -n "$(extents "$1")"; }
+wait_for 30 has_window '^Mnemora  Version 0\.2$' || fail "no main window"
+main=$(find_window '^Mnemora  Version 0\.2$')
+
+# Geometry of a client window: X Y W H, from the root's top-left.
+geometry() {
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
+        /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}'
+}
+# The frame the window manager puts around it: LEFT RIGHT TOP BOTTOM.
+extents() { xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= //p' | tr -d ','; }
+viewable() { xwininfo -id "$1" | grep -q 'Map State: IsViewable'; }
+
+wait_for 20 has_extents "$main" || fail "the window manager reports no frame"
+# The client area is sized once the frame is known; let it settle.
+wait_for 20 sh -c "xwininfo -id $main | grep -q 'Width: 549'"
+read -r mx my mw mh <<<"$(geometry "$main")"
+read -r fl fr ft fb <<<"$(extents "$main")"
+echo "main window: client $mw x $mh at $mx,$my; frame $fl $fr $ft $fb"
+
+# Outer size and position as designed: 8265 x 6300 twips at 555, 1710.
+[ $((mw + fl + fr)) -eq 551 ] || fail "outer width $((mw + fl + fr)), not 551"
+[ $((mh + ft + fb)) -eq 420 ] || fail "outer height $((mh + ft + fb)), not 420"
+[ $((mx - fl)) -eq 37 ] && [ $((my - ft)) -eq 114 ] ||
+    fail "outer position $((mx - fl)),$((my - ft)), not 37,114"
+
+shot() { sleep 0.3; import -window root "$out/$1.png"; }
+# The colour at client point X Y of the main window, as R,G,B.
+pixel() {
+    convert "$out/$1.png" -format \
+        "%[fx:int(255*p{$2,$3}.r+0.5)],%[fx:int(255*p{$2,$3}.g+0.5)],%[fx:int(255*p{$2,$3}.b+0.5)]" \
+        info:
+}
+expect_pixel() { # SHOT X Y RGB WHAT (X Y in main-window client coordinates)
+    local got
+    got=$(pixel "$1" $((mx + $2)) $((my + $3)))
+    [ "$got" = "$4" ] || fail "$5: $got, not $4 (in $out/$1.png)"
+}
+# Centre of cell k, in client coordinates.
+cell_x() { echo $((24 + 16 * ($1 % 13) + 8)); }
+cell_y() { echo $((48 + 24 * ($1 / 13) + 12)); }
+click() { xdotool mousemove $((mx + $1)) $((my + $2)) click 1; sleep 0.2; }
+
+shot start
+expect_pixel start 5 5 255,255,128 "window background"
+expect_pixel start 300 250 255,255,128 "window background between the controls"
+expect_pixel start "$(cell_x 20)" "$(cell_y 20)" 224,224,224 "cell 20 at start"
+
+# A click on cell 20 turns it red.
+click "$(cell_x 20)" "$(cell_y 20)"
+shot cell-clicked
+expect_pixel cell-clicked "$(cell_x 20)" "$(cell_y 20)" 255,0,0 "cell 20 after a click"
+expect_pixel cell-clicked "$(cell_x 21)" "$(cell_y 21)" 224,224,224 "cell 21 after a click on 20"
+
+# The letter A and Enter in the letter box, read from ./pattern2.
+click 284 148 # Text1
+xdotool type A
+xdotool key Return
+sleep 0.2
+shot letter-a
+values=($(tr ',' ' ' <"$out/run/pattern2" | head -n 12))
+for k in 0 17 20 30 77 154; do
+    if [ "${values[k]}" = 1 ]; then want=255,0,0; else want=224,224,224; fi
+    expect_pixel letter-a "$(cell_x $k)" "$(cell_y $k)" "$want" "cell $k of the letter A"
+done
+
+# learn: the stored-pattern box shows 1.
+text2_crop() { convert "$out/$1.png" -crop 41x41+$((mx + 264))+$((my + 56)) +repage "$out/$2.png"; }
+click 252 368 # learn
+shot learned
+text2_crop letter-a text2-before
+text2_crop learned text2-after
+[ "$(compare -metric AE "$out/text2-before.png" "$out/text2-after.png" null: 2>&1)" != 0 ] ||
+    fail "learn did not change the stored-pattern box"
+
+# The settings dialog: shown beside the disabled main window, out of the task bar.
+click 480 296 # Settings
+wait_for 20 has_window '^Settings$' || fail "no settings dialog"
+dialog=$(find_window '^Settings$')
+wait_for 20 viewable "$dialog" || fail "the settings dialog is not shown"
+wait_for 20 has_extents "$dialog" || fail "no frame for the dialog"
+sleep 0.3
+read -r dx dy dw dh <<<"$(geometry "$dialog")"
+read -r dl dr dt db <<<"$(extents "$dialog")"
+echo "settings dialog: client $dw x $dh at $dx,$dy; frame $dl $dr $dt $db"
+[ $((dw + dl + dr)) -eq 377 ] || fail "dialog outer width $((dw + dl + dr)), not 377"
+# Its lowest controls end 257 pixels down: the client area grows to hold them.
+[ "$dh" -ge 257 ] || fail "dialog client height $dh clips its controls"
+[ $((dx - dl)) -eq 177 ] && [ $((dy - dt)) -eq 115 ] || fail "dialog at $((dx - dl)),$((dy - dt))"
+xprop -id "$dialog" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR ||
+    fail "the dialog has a task-bar entry"
+xprop -id "$dialog" WM_TRANSIENT_FOR | grep -qi "$(printf '0x%x' "$main")" ||
+    fail "the dialog is not transient for the main window"
+shot settings
+# The disabled main window takes no clicks: learn changes nothing now.
+click 252 368
+shot settings-learn
+text2_crop settings text2-disabled-before
+text2_crop settings-learn text2-disabled-after
+[ "$(compare -metric AE "$out/text2-disabled-before.png" "$out/text2-disabled-after.png" null: 2>&1)" = 0 ] ||
+    fail "the disabled main window took a click"
+# Alt+F4 and Escape leave it open; the main window cannot be closed meanwhile.
+xdotool key --window "$dialog" Escape
+xdotool windowactivate --sync "$dialog" key alt+F4 || true
+sleep 0.3
+viewable "$dialog" || fail "the dialog closed without OK"
+xdotool windowactivate "$main" 2>/dev/null || true
+xdotool key alt+F4
+sleep 0.3
+viewable "$main" || fail "the main window closed while the settings dialog was shown"
+kill -0 "$program_pid" || fail "the program ended while the settings dialog was shown"
+# OK: the dialog goes, the main window works again.
+xdotool mousemove $((dx + 280 + 36)) $((dy + 224 + 16)) click 1
+sleep 0.3
+wait_for 10 sh -c "! xwininfo -id $dialog | grep -q IsViewable" || fail "OK did not hide the dialog"
+
+# A refused key in the noise box shows the program's message box; its OK dismisses it.
+click 284 228 # Text3
+xdotool type 5
+xdotool type x
+wait_for 20 has_window '^Mnemora$' || fail "no message box"
+box=$(find_window '^Mnemora$')
+wait_for 20 viewable "$box" || fail "the message box is not shown"
+shot message-box
+[ "$(xdotool getactivewindow)" = "$box" ] || fail "the message box does not have the focus"
+xdotool key Return
+sleep 0.3
+wait_for 10 sh -c "! xwininfo -id $box 2>/dev/null | grep -q IsViewable" || fail "the box stayed"
+
+# 20 percent noise on the learned letter, for the picture; then one update recalls it.
+xdotool key BackSpace
+xdotool type 20
+xdotool key Return
+shot noise
+# The window with its frame alone, as a picture of the program.
+convert "$out/noise.png" -crop 551x420+37+114 +repage "$out/window.png"
+click 356 368 # Update
+shot recalled
+for k in 0 17 20 30 77 154; do
+    if [ "${values[k]}" = 1 ]; then want=255,0,0; else want=224,224,224; fi
+    expect_pixel recalled "$(cell_x $k)" "$(cell_y $k)" "$want" "cell $k after the recall"
+done
+
+# Closing the main window ends the program.
+xdotool windowactivate --sync "$main" key alt+F4 || true
+for _ in $(seq 100); do
+    kill -0 "$program_pid" 2>/dev/null || break
+    sleep 0.1
+done
+if kill -0 "$program_pid" 2>/dev/null; then
+    fail "the program did not end when its main window was closed"
+fi
+wait "$program_pid" || fail "the program ended with status $? (see $out/program.log)"
+echo "PASS: screenshots in $out"
