@@ -477,7 +477,8 @@ Interval WilsonInterval(long successes, long trials) {
     const double denominator = 1.0 + z * z / n;
     const double centre = (p + z * z / (2.0 * n)) / denominator;
     const double half = z * std::sqrt(p * (1.0 - p) / n + z * z / (4.0 * n * n)) / denominator;
-    return {std::max(0.0, centre - half), std::min(1.0, centre + half)};
+    // The interval reaches 0 and 1 exactly when no run or every run succeeded.
+    return {successes == 0 ? 0.0 : centre - half, successes == trials ? 1.0 : centre + half};
 }
 
 void WriteCsv(std::ostream& out, const CapacityOptions& options, const CapacityResult& result) {

@@ -288,6 +288,8 @@ TEST(WilsonInterval, KnownValues) {
         EXPECT_NEAR(interval.Low, row.low, 5e-5) << row.k << "/" << row.n;
         EXPECT_NEAR(interval.High, row.high, 5e-5) << row.k << "/" << row.n;
     }
+    EXPECT_EQ(WilsonInterval(0, 255).Low, 0.0);
+    EXPECT_EQ(WilsonInterval(10, 10).High, 1.0);
 }
 
 TEST(WriteCsv, OneRowPerLoadAndSetting) {
