@@ -93,54 +93,75 @@ echo "main window: client $mw x $mh at $mx,$my; frame $fl $fr $ft $fb"
 [ $((mx - fl)) -eq 37 ] && [ $((my - ft)) -eq 114 ] ||
     fail "outer position $((mx - fl)),$((my - ft)), not 37,114"
 
-shot() { sleep 0.3; import -window root "$out/$1.png"; }
+shot() { sleep 0.5; import -window root "$out/$1.png"; }
 # The colour at client point X Y of the main window, as R,G,B.
 pixel() {
     convert "$out/$1.png" -format \
         "%[fx:int(255*p{$2,$3}.r+0.5)],%[fx:int(255*p{$2,$3}.g+0.5)],%[fx:int(255*p{$2,$3}.b+0.5)]" \
         info:
 }
-expect_pixel() { # SHOT X Y RGB WHAT (X Y in main-window client coordinates)
-    local got
-    got=$(pixel "$1" $((mx + $2)) $((my + $3)))
-    [ "$got" = "$4" ] || fail "$5: $got, not $4 (in $out/$1.png)"
+# Takes screenshot SHOT until every listed pixel has its colour (the program repaints on its
+# own time), for at most about ten seconds:
+#   expect_pixels SHOT WHAT X Y RGB [X Y RGB ...]   (X Y in main-window client coordinates)
+expect_pixels() {
+    local name=$1 what=$2
+    shift 2
+    local tries=40 args got mismatch
+    while :; do
+        import -window root "$out/$name.png"
+        mismatch=
+        args=("$@")
+        while [ ${#args[@]} -gt 0 ]; do
+            got=$(pixel "$name" $((mx + args[0])) $((my + args[1])))
+            if [ "$got" != "${args[2]}" ]; then
+                mismatch="$what at ${args[0]},${args[1]}: $got, not ${args[2]}"
+                break
+            fi
+            args=("${args[@]:3}")
+        done
+        [ -z "$mismatch" ] && return 0
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || fail "$mismatch (in $out/$name.png)"
+        sleep 0.25
+    done
 }
 # Centre of cell k, in client coordinates.
 cell_x() { echo $((24 + 16 * ($1 % 13) + 8)); }
 cell_y() { echo $((48 + 24 * ($1 / 13) + 12)); }
 click() { xdotool mousemove $((mx + $1)) $((my + $2)) click 1; sleep 0.2; }
 
-shot start
-expect_pixel start 5 5 255,255,128 "window background"
-expect_pixel start 300 250 255,255,128 "window background between the controls"
-expect_pixel start "$(cell_x 20)" "$(cell_y 20)" 224,224,224 "cell 20 at start"
+expect_pixels start "the window at start: background, background between the controls, cell 20" \
+    5 5 255,255,128 300 250 255,255,128 "$(cell_x 20)" "$(cell_y 20)" 224,224,224
 
 # A click on cell 20 turns it red.
 click "$(cell_x 20)" "$(cell_y 20)"
-shot cell-clicked
-expect_pixel cell-clicked "$(cell_x 20)" "$(cell_y 20)" 255,0,0 "cell 20 after a click"
-expect_pixel cell-clicked "$(cell_x 21)" "$(cell_y 21)" 224,224,224 "cell 21 after a click on 20"
+expect_pixels cell-clicked "cells 20 and 21 after a click on 20" \
+    "$(cell_x 20)" "$(cell_y 20)" 255,0,0 "$(cell_x 21)" "$(cell_y 21)" 224,224,224
 
 # The letter A and Enter in the letter box, read from ./pattern2.
 click 284 148 # Text1
 xdotool type A
 xdotool key Return
-sleep 0.2
-shot letter-a
 values=($(tr ',' ' ' <"$out/run/pattern2" | head -n 12))
+letter_a=()
 for k in 0 17 20 30 77 154; do
     if [ "${values[k]}" = 1 ]; then want=255,0,0; else want=224,224,224; fi
-    expect_pixel letter-a "$(cell_x $k)" "$(cell_y $k)" "$want" "cell $k of the letter A"
+    letter_a+=("$(cell_x $k)" "$(cell_y $k)" "$want")
 done
+expect_pixels letter-a "the letter A" "${letter_a[@]}"
 
 # learn: the stored-pattern box shows 1.
 text2_crop() { convert "$out/$1.png" -crop 41x41+$((mx + 264))+$((my + 56)) +repage "$out/$2.png"; }
 click 252 368 # learn
-shot learned
 text2_crop letter-a text2-before
-text2_crop learned text2-after
-[ "$(compare -metric AE "$out/text2-before.png" "$out/text2-after.png" null: 2>&1)" != 0 ] ||
-    fail "learn did not change the stored-pattern box"
+for try in $(seq 40); do
+    import -window root "$out/learned.png"
+    text2_crop learned text2-after
+    [ "$(compare -metric AE "$out/text2-before.png" "$out/text2-after.png" null: 2>&1)" != 0 ] &&
+        break
+    [ "$try" -lt 40 ] || fail "learn did not change the stored-pattern box"
+    sleep 0.25
+done
 
 # The settings dialog: shown beside the disabled main window, out of the task bar.
 click 480 296 # Settings
@@ -204,11 +225,7 @@ shot noise
 # The window with its frame alone, as a picture of the program.
 convert "$out/noise.png" -crop 551x420+37+114 +repage "$out/window.png"
 click 356 368 # Update
-shot recalled
-for k in 0 17 20 30 77 154; do
-    if [ "${values[k]}" = 1 ]; then want=255,0,0; else want=224,224,224; fi
-    expect_pixel recalled "$(cell_x $k)" "$(cell_y $k)" "$want" "cell $k after the recall"
-done
+expect_pixels recalled "the letter A after the recall" "${letter_a[@]}"
 
 # Closing the main window ends the program.
 xdotool windowactivate --sync "$main" key alt+F4 || true

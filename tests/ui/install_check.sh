@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch prefix and checks what a Debian desktop needs: the program,
+# its pattern file, the menu entry that starts it where the pattern file lies, and the icon.
+#
+#   install_check.sh BUILD_DIR SCRATCH_DIR
+set -euo pipefail
+build=$1
+prefix=$(realpath -m "$2")
+rm -rf "$prefix"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+desktop=$prefix/share/applications/mnemora.desktop
+[ -x "$prefix/bin/mnemora" ] || fail "no program in bin"
+[ -s "$prefix/share/mnemora/pattern2" ] || fail "no pattern file in share/mnemora"
+[ -s "$prefix/share/icons/hicolor/32x32/apps/mnemora.png" ] || fail "no 32x32 icon"
+[ -s "$desktop" ] || fail "no menu entry"
+grep -qx "Exec=$prefix/bin/mnemora" "$desktop" || fail "Exec does not name the installed program"
+grep -qx "Path=$prefix/share/mnemora" "$desktop" || fail "Path is not where the pattern file lies"
+grep -qx "Icon=mnemora" "$desktop" || fail "Icon is not the installed icon's name"
+grep -qx "Type=Application" "$desktop" || fail "not an application entry"
+cmp -s "$prefix/share/mnemora/pattern2" "$(dirname "$0")/../../data/pattern2" ||
+    fail "the installed pattern file differs from data/pattern2"
+echo "PASS: installed under $prefix"
