@@ -23,6 +23,9 @@ bool VectorKernelsAvailable();
 /// Requires VectorKernelsAvailable().
 void AllFieldsVector(const Network& net, const Inputs& x, Fields& field);
 
+/// out(i) = Transfer(u(i)) for every i, bit for bit. Requires VectorKernelsAvailable().
+void AllTransfersVector(const std::array<float, NeuronCount>& u, Inputs& out);
+
 /// LearnHebb's two assignments for every weight. Requires VectorKernelsAvailable().
 void LearnHebbVector(Network& net);
 
@@ -45,39 +48,10 @@ void StartDiscreteSweep(const Network& net, const Inputs& x, DiscreteSweep& swee
 /// change too; the sweep never reads them again). Requires VectorKernelsAvailable().
 void ChangeDiscreteInput(const Network& net, int j, float delta, DiscreteSweep& sweep);
 
-// The continuous in-place sweep keeps, for every row not yet visited, a tally of its terms that
-// does not need the field's running value. A term t = W(i,j) * x(j) with |t| below one half by more
-// than 2^-15 never changes the field, and one above one half by more than 2^-15 always moves it by
-// exactly one towards its sign: the running sum h + t stays below 256 in magnitude, so its rounding
-// to single precision moves it by at most 2^-17, never across h +- 0.5. Such terms add up in any
-// order. Terms within 2^-15 of +-0.5 are "delicate": their effect depends on h (its parity, and the
-// ulp at its magnitude), so a row that holds one is formed term by term instead.
-//
-// tally(i) = (sum of the whole effects) + 1024 * (number of delicate terms); the sum lies
-// within +-156, so a row without delicate terms is exactly the one whose tally is below 512
-// in magnitude, and its field is then the tally itself.
-struct TermTally {
-    alignas(32) std::array<float, 160> value;
-};
-
-/// Sets tally(i) from the terms j >= i of every row i, over the inputs x. Requires
+/// The sweep of UpdateContinuousInPlace over the potentials: for i ascending, Potential(i)
+/// moves with the field of row i over x, and x(i) becomes the Transfer of the new potential.
+/// x holds the outputs of the potentials on entry. State is not touched. Requires
 /// VectorKernelsAvailable().
-void TallyUpperTerms(const Network& net, const Inputs& x, TermTally& tally);
-
-/// Adds the term of column j with input xj to the tally of every row after j. Rows up to j
-/// may receive terms as well: the sweep has visited them and never reads them again.
-/// Requires VectorKernelsAvailable().
-void TallyColumn(const Network& net, int j, float xj, TermTally& tally);
-
-/// The field of row i from its tally when the row holds no delicate term, otherwise
-/// LocalField over x.
-inline std::int16_t FieldFromTally(const Network& net, int i, const Inputs& x,
-                                   const TermTally& tally) {
-    const float t = tally.value[static_cast<std::size_t>(i)];
-    if (t < 512.0f && t > -512.0f) {
-        return static_cast<std::int16_t>(t);
-    }
-    return LocalField(net, i, x);
-}
+void ContinuousSweepVector(Network& net, Inputs& x);
 
 }  // namespace mnemora::detail

@@ -51,27 +51,14 @@ float NextPotential(float timeStep, float potential, int h) {
 
 namespace {
 
-// The in-place sweep shared by both modes: neuron i's field is formed over the inputs x as
-// they stand when it is visited (new for neurons before i, old from i on), and next(i, h)
-// makes its new input. With the vector kernels the field comes from a running tally of the
-// terms (see TermTally) instead of 156 dependent add-and-round steps per neuron: the terms of
-// neurons not yet visited are tallied once up front, and each new input adds its terms to
-// the rows after it.
-template <class Next>
-void SweepInPlace(const Network& net, Inputs& x, Next next) {
-    if (!detail::VectorKernelsAvailable()) {
-        for (int i = 0; i < NeuronCount; ++i) {
-            x[i] = next(i, LocalField(net, i, x));
-        }
+// The output of every neuron's potential.
+void AllTransfers(const Network& net, Inputs& x) {
+    if (detail::VectorKernelsAvailable()) {
+        detail::AllTransfersVector(net.Potential, x);
         return;
     }
-    detail::TermTally tally;
-    detail::TallyUpperTerms(net, x, tally);
-    for (int i = 0; i < NeuronCount; ++i) {
-        x[i] = next(i, detail::FieldFromTally(net, i, x, tally));
-        if (i + 1 < NeuronCount) {
-            detail::TallyColumn(net, i, x[i], tally);
-        }
+    for (int j = 0; j < NeuronCount; ++j) {
+        x[j] = Transfer(net.Potential[j]);
     }
 }
 
@@ -133,13 +120,16 @@ void UpdateDiscreteTwoPhase(Network& net) {
 // with Transfer evaluated for every term.
 void UpdateContinuousInPlace(Network& net) {
     Inputs x;
-    for (int j = 0; j < NeuronCount; ++j) {
-        x[j] = Transfer(net.Potential[j]);
+    AllTransfers(net, x);
+    if (detail::VectorKernelsAvailable()) {
+        detail::ContinuousSweepVector(net, x);
+    } else {
+        for (int i = 0; i < NeuronCount; ++i) {
+            const int h = LocalField(net, i, x);
+            net.Potential[i] = NextPotential(net.TimeStep, net.Potential[i], h);
+            x[i] = Transfer(net.Potential[i]);
+        }
     }
-    SweepInPlace(net, x, [&net](int i, int h) {
-        net.Potential[i] = NextPotential(net.TimeStep, net.Potential[i], h);
-        return Transfer(net.Potential[i]);
-    });
     for (int i = 0; i < NeuronCount; ++i) {
         net.State[i] = SignOfPotential(net.Potential[i]);
     }
@@ -147,9 +137,7 @@ void UpdateContinuousInPlace(Network& net) {
 
 void UpdateContinuousTwoPhase(Network& net) {
     Inputs x;
-    for (int j = 0; j < NeuronCount; ++j) {
-        x[j] = Transfer(net.Potential[j]);
-    }
+    AllTransfers(net, x);
     detail::Fields field{};
     AllFields(net, x, field);
     for (int i = 0; i < NeuronCount; ++i) {
