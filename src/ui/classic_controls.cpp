@@ -1,5 +1,7 @@
 #include "ui/classic_controls.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPalette>
@@ -79,8 +81,52 @@ void TextBox::keyPressEvent(QKeyEvent* event) {
     QLineEdit::keyPressEvent(event);
 }
 
+namespace {
+
+// What accessibility clients see of a ScrollBar: its classic value and range, so that a screen
+// reader reads the noise level, not Qt's mirrored position.
+class ScrollBarAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+  public:
+    explicit ScrollBarAccessible(ScrollBar* bar) : QAccessibleWidget(bar, QAccessible::ScrollBar) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ValueInterface) {
+            return static_cast<QAccessibleValueInterface*>(this);
+        }
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value) {
+            return QString::number(Bar()->Value());
+        }
+        return QAccessibleWidget::text(t);
+    }
+    QVariant currentValue() const override { return Bar()->Value(); }
+    void setCurrentValue(const QVariant& value) override { Bar()->SetValue(value.toInt()); }
+    QVariant maximumValue() const override { return Bar()->maximum(); }
+    QVariant minimumValue() const override { return Bar()->minimum(); }
+    QVariant minimumStepSize() const override { return 1; }
+
+  private:
+    ScrollBar* Bar() const { return static_cast<ScrollBar*>(widget()); }
+};
+
+QAccessibleInterface* AccessibleFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("mnemora::ui::ScrollBar") && object->isWidgetType()) {
+        return new ScrollBarAccessible(static_cast<ScrollBar*>(object));
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 ScrollBar::ScrollBar(QWidget* parent, int min, int max, int value)
     : QScrollBar(Qt::Vertical, parent), min_(min), max_(max) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(AccessibleFactory);
+        return true;
+    }();
+    (void)factoryInstalled;
     setRange(std::min(min, max), std::max(min, max));
     setSingleStep(1);
     setPageStep(1);

@@ -1,5 +1,6 @@
 // The building blocks: key codes as a KeyPress handler sees them, the scroll bar whose Min
 // lies above its Max, the cell's click, and the program's real message box.
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
@@ -111,6 +112,25 @@ class ControlsTest : public QObject {
         // Setting the value it has raises nothing.
         bar->SetValue(after);
         QCOMPARE(changes.size(), after == start ? 0 : 1);
+    }
+
+    // Accessibility clients read and set the classic value, not Qt's mirrored one.
+    void ScrollBarAccessibleValue() {
+        QWidget window;
+        auto* bar = new ScrollBar(&window, 99, 0, 5);
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(bar);
+        QVERIFY(a != nullptr);
+        QCOMPARE(a->role(), QAccessible::ScrollBar);
+        QAccessibleValueInterface* value = a->valueInterface();
+        QVERIFY(value != nullptr);
+        QCOMPARE(value->currentValue().toInt(), 5);
+        QCOMPARE(value->minimumValue().toInt(), 0);
+        QCOMPARE(value->maximumValue().toInt(), 99);
+        QCOMPARE(a->text(QAccessible::Value), QStringLiteral("5"));
+        QSignalSpy changes(bar, &ScrollBar::Change);
+        value->setCurrentValue(7);
+        QCOMPARE(bar->Value(), 7);
+        QCOMPARE(changes.size(), 1);
     }
 
     void CellReportsClicksOnItself() {

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Runs the real program on its own X server (Xvfb) under a real window manager (openbox),
-# drives it with the mouse and keyboard, takes screenshots and checks their pixels.
+# drives it with the mouse and keyboard, takes screenshots and checks their pixels. With an
+# accessibility client (PROBE, see atspi_probe.cpp) it also reads and sets the controls over
+# AT-SPI, on a D-Bus session of its own.
 #
-#   x11_end_to_end.sh PROGRAM PATTERN_FILE OUTPUT_DIR
+#   x11_end_to_end.sh PROGRAM PATTERN_FILE OUTPUT_DIR [PROBE]
 #
 # The screenshots stay in OUTPUT_DIR. Exits 77 (skipped) when the X tools are missing.
 set -euo pipefail
@@ -10,6 +12,18 @@ set -euo pipefail
 program=$(realpath "$1")
 pattern_file=$(realpath "$2")
 out=$3
+probe=${4:+$(realpath "$4")}
+
+if [ -n "$probe" ] && [ -z "${MNEMORA_OWN_DBUS_SESSION:-}" ]; then
+    for tool in dbus-run-session /usr/libexec/at-spi-bus-launcher; do
+        if ! command -v "$tool" >/dev/null 2>&1; then
+            echo "SKIP: $tool is not installed (scripts/deps installs it)"
+            exit 77
+        fi
+    done
+    export MNEMORA_OWN_DBUS_SESSION=1
+    exec dbus-run-session -- bash "$0" "$@"
+fi
 
 for tool in Xvfb openbox xdotool xwininfo xprop import convert compare; do
     if ! command -v "$tool" >/dev/null 2>&1; then
@@ -61,6 +75,9 @@ pids+=($!)
 wait_for 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
     fail "openbox did not start"
 
+if [ -n "$probe" ]; then
+    export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+fi
 (cd "$out/run" && exec "$program") >"$out/program.log" 2>&1 &
 program_pid=$!
 pids+=($program_pid)
@@ -132,6 +149,32 @@ click() { xdotool mousemove $((mx + $1)) $((my + $2)) click 1; sleep 0.2; }
 
 expect_pixels start "the window at start: background, background between the controls, cell 20" \
     5 5 255,255,128 300 250 255,255,128 "$(cell_x 20)" "$(cell_y 20)" 224,224,224
+
+# What an accessibility client reads: every text box and scroll bar by its design name.
+# Prints NAME<TAB>TEXT-OR-VALUE lines; arguments as for atspi_probe.
+read_accessible() {
+    "$probe" "$@" >"$out/atspi.txt" 2>"$out/atspi.log" ||
+        fail "accessibility client: $(cat "$out/atspi.log")"
+    cut -f 1,3 "$out/atspi.txt" | sort
+}
+expect_accessible() { # WHAT EXPECTED-LINES PROBE-ARGUMENTS...
+    local what=$1 want=$2 got
+    shift 2
+    for try in $(seq 20); do
+        got=$(read_accessible "$@")
+        [ "$got" = "$want" ] && return 0
+        sleep 0.25
+    done
+    fail "$what: accessibility client read
+$got
+instead of
+$want"
+}
+if [ -n "$probe" ]; then
+    expect_accessible "the controls at start" "$(printf '%s\t%s\n' \
+        Text1 '' Text2 '' Text3 '' Text4 'Associative Memory a la Hopfield & Hebb' \
+        Text5 0 VScroll1 0)" Text1 Text2 Text3 Text4 Text5 VScroll1
+fi
 
 # A click on cell 20 turns it red.
 click "$(cell_x 20)" "$(cell_y 20)"
@@ -216,6 +259,18 @@ shot message-box
 xdotool key Return
 sleep 0.3
 wait_for 10 sh -c "! xwininfo -id $box 2>/dev/null | grep -q IsViewable" || fail "the box stayed"
+
+if [ -n "$probe" ]; then
+    # The noise level as a screen reader reads it, and text set by an accessibility client:
+    # digits are taken, anything else is refused.
+    expect_accessible "noise level 5" "$(printf '%s\t%s\n' Text3 5 VScroll1 5)" Text3 VScroll1
+    expect_accessible "noise level set to 42" "$(printf '%s\t%s\n' Text3 42 VScroll1 42)" \
+        Text3=42 VScroll1
+    expect_accessible "letters refused" "$(printf '%s\t%s\n' Text3 42 VScroll1 42)" \
+        Text3=ab VScroll1
+    expect_accessible "noise level set back to 5" "$(printf '%s\t%s\n' Text3 5 VScroll1 5)" \
+        Text3=5 VScroll1
+fi
 
 # 20 percent noise on the learned letter, for the picture; then one update recalls it.
 xdotool key BackSpace
