@@ -2,6 +2,7 @@
 // bit after every learn command and every update step, whatever the start.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/field_kernels.h"
 #include "engine/network.h"
 #include "engine/recall.h"
 #include "engine/storage.h"
@@ -73,19 +75,49 @@ int FirstPotentialDifference(const Network& a, const Network& b) {
     return ::testing::AssertionSuccess();
 }
 
+using detail::Kernels;
+
+// Every set of kernels this processor runs: the engine must agree with the reference on
+// each, not only on the best one.
+std::vector<Kernels> AvailableKernels() {
+    std::vector<Kernels> levels = {Kernels::Plain};
+    if (detail::BestKernels() != Kernels::Plain) {
+        levels.push_back(Kernels::Avx2);
+    }
+    if (detail::BestKernels() == Kernels::Avx512) {
+        levels.push_back(Kernels::Avx512);
+    }
+    return levels;
+}
+
+const char* KernelsName(Kernels k) {
+    switch (k) {
+        case Kernels::Plain:
+            return "plain";
+        case Kernels::Avx2:
+            return "AVX2";
+        case Kernels::Avx512:
+            return "AVX-512";
+    }
+    return "?";
+}
+
 // One update rule, as the engine has it and as the reference has it.
 struct Rule {
     const char* name;
-    void (*engine)(Network&);
+    void (*engine)(Network&, Kernels);
     void (*reference)(Network&);
     bool continuous;
 };
 
 const std::array<Rule, 4> kRules = {{
-    {"discrete in place", UpdateDiscreteInPlace, reference::UpdateDiscreteInPlace, false},
-    {"discrete two phase", UpdateDiscreteTwoPhase, reference::UpdateDiscreteTwoPhase, false},
-    {"continuous in place", UpdateContinuousInPlace, reference::UpdateContinuousInPlace, true},
-    {"continuous two phase", UpdateContinuousTwoPhase, reference::UpdateContinuousTwoPhase, true},
+    {"discrete in place", detail::UpdateDiscreteInPlace, reference::UpdateDiscreteInPlace, false},
+    {"discrete two phase", detail::UpdateDiscreteTwoPhase, reference::UpdateDiscreteTwoPhase,
+     false},
+    {"continuous in place", detail::UpdateContinuousInPlace, reference::UpdateContinuousInPlace,
+     true},
+    {"continuous two phase", detail::UpdateContinuousTwoPhase, reference::UpdateContinuousTwoPhase,
+     true},
 }};
 
 // The time steps the settings dialog can set: value / 10 in double, stored in single.
@@ -179,9 +211,14 @@ void StorePatterns(Network& engine, Network& ref, int count, Generator& g) {
         ref.State = engine.State;
         ++engine.PatternCount;
         ++ref.PatternCount;
-        LearnHebb(engine);
         reference::LearnHebb(ref);
-        ASSERT_TRUE(SameWeights(engine, ref)) << "after pattern " << p + 1;
+        for (const Kernels k : AvailableKernels()) {
+            auto learned = std::make_unique<Network>(engine);
+            detail::LearnHebb(*learned, k);
+            ASSERT_TRUE(SameWeights(*learned, ref))
+                << "after pattern " << p + 1 << ", " << KernelsName(k) << " kernels";
+        }
+        LearnHebb(engine);
     }
 }
 
@@ -267,19 +304,25 @@ void CompareAllRules(const Network& engineBase, const Network& refBase, Generato
         for (const float timeStep : timeSteps) {
             for (const Start kind : kStarts) {
                 for (int n = 0; n < startsPerKind; ++n) {
-                    Network engine = engineBase;
-                    SetStart(engine, kind, g);
-                    engine.TimeStep = timeStep;
                     Network ref = refBase;
-                    ref.State = engine.State;
-                    ref.Potential = engine.Potential;
+                    SetStart(ref, kind, g);
                     ref.TimeStep = timeStep;
+                    const std::vector<Kernels> levels = AvailableKernels();
+                    std::vector<Network> engines(levels.size(), engineBase);
+                    for (Network& engine : engines) {
+                        engine.State = ref.State;
+                        engine.Potential = ref.Potential;
+                        engine.TimeStep = timeStep;
+                    }
                     for (int step = 1; step <= steps; ++step) {
-                        rule.engine(engine);
                         rule.reference(ref);
-                        ASSERT_TRUE(SameNeurons(engine, ref))
-                            << rule.name << ", TimeStep " << timeStep << ", start "
-                            << StartName(kind) << " #" << n << ", step " << step;
+                        for (std::size_t k = 0; k < levels.size(); ++k) {
+                            rule.engine(engines[k], levels[k]);
+                            ASSERT_TRUE(SameNeurons(engines[k], ref))
+                                << rule.name << ", " << KernelsName(levels[k])
+                                << " kernels, TimeStep " << timeStep << ", start "
+                                << StartName(kind) << " #" << n << ", step " << step;
+                        }
                     }
                 }
             }
@@ -411,13 +454,15 @@ TEST(SignOfZero, AFieldOfZeroGivesAPotentialOfPlusZero) {
     engine->State.fill(-1);
     auto ref = std::make_unique<Network>(*engine);
     for (const Rule& rule : kRules) {
-        Network e = *engine;
         Network r = *ref;
-        rule.engine(e);
         rule.reference(r);
-        EXPECT_TRUE(SameNeurons(e, r)) << rule.name;
         if (rule.continuous) {
             EXPECT_EQ(Bits(r.Potential[0]), Bits(0.0f)) << rule.name;
+        }
+        for (const Kernels k : AvailableKernels()) {
+            Network e = *engine;
+            rule.engine(e, k);
+            EXPECT_TRUE(SameNeurons(e, r)) << rule.name << ", " << KernelsName(k) << " kernels";
         }
     }
 }
@@ -437,9 +482,12 @@ TEST(LearnHebb, AgreesWithTheReferenceForStatesHoldingZeros) {
         ref->State = engine->State;
         engine->PatternCount = static_cast<std::uint8_t>(n);
         ref->PatternCount = static_cast<std::uint8_t>(n);
-        LearnHebb(*engine);
         reference::LearnHebb(*ref);
-        EXPECT_TRUE(SameWeights(*engine, *ref)) << "n = " << n;
+        for (const Kernels k : AvailableKernels()) {
+            auto learned = std::make_unique<Network>(*engine);
+            detail::LearnHebb(*learned, k);
+            EXPECT_TRUE(SameWeights(*learned, *ref)) << "n = " << n << ", " << KernelsName(k);
+        }
     }
 }
 
@@ -460,6 +508,19 @@ TEST(Transfer, AgreesWithTheReferenceOverTheWholeRangeOfPotentials) {
     }
     for (const float u : us) {
         ASSERT_EQ(Bits(Transfer(u)), Bits(reference::Transfer(u))) << "u = " << u;
+    }
+    // The vector form, 156 potentials at a time.
+    if (detail::BestKernels() == Kernels::Plain) {
+        return;
+    }
+    for (std::size_t start = 0; start + NeuronCount <= us.size(); start += NeuronCount) {
+        std::array<float, NeuronCount> u{};
+        std::copy_n(us.begin() + static_cast<std::ptrdiff_t>(start), NeuronCount, u.begin());
+        Inputs out{};
+        detail::AllTransfersVector(u, out);
+        for (int i = 0; i < NeuronCount; ++i) {
+            ASSERT_EQ(Bits(out[i]), Bits(reference::Transfer(u[i]))) << "u = " << u[i];
+        }
     }
 }
 

@@ -14,8 +14,11 @@ namespace mnemora::detail {
 
 #if defined(__x86_64__)
 
-bool VectorKernelsAvailable() {
-    return __builtin_cpu_supports("avx2");
+Kernels BestKernels() {
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx2")) {
+        return Kernels::Avx512;
+    }
+    return __builtin_cpu_supports("avx2") ? Kernels::Avx2 : Kernels::Plain;
 }
 
 namespace {
@@ -336,9 +339,9 @@ MNEMORA_AVX512 void AllFieldsWide(const Network& net, const Inputs& x, float* ou
 
 }  // namespace
 
-MNEMORA_AVX2 void AllFieldsVector(const Network& net, const Inputs& x, Fields& field) {
+MNEMORA_AVX2 void AllFieldsVector(const Network& net, const Inputs& x, Fields& field, bool wide) {
     alignas(64) float h[160];
-    if (__builtin_cpu_supports("avx512f")) {
+    if (wide) {
         AllFieldsWide(net, x, h);
     } else {
         FieldsOfEightyRows<0>(net, x, h);
@@ -428,7 +431,7 @@ MNEMORA_AVX2 void AllTransfersVector(const std::array<float, NeuronCount>& u, In
 // (TimeStep * h) / 156 comes from a table made for every possible field, and the tally of
 // row i + 1 is read before column i is added and completed with column i's term at once,
 // while the vector update of the later rows runs beside it.
-MNEMORA_AVX2 void ContinuousSweepVector(Network& net, Inputs& x) {
+MNEMORA_AVX2 void ContinuousSweepVector(Network& net, Inputs& x, bool wide) {
     const float timeStep = net.TimeStep;
     alignas(32) float step[320];  // step[h + 156] = (TimeStep * h) / 156
     for (int k = 0; k < 320; k += 8) {
@@ -438,8 +441,6 @@ MNEMORA_AVX2 void ContinuousSweepVector(Network& net, Inputs& x) {
                                                 _mm256_set1_ps(156.0f)));
     }
     const float keep = 1.0f - timeStep;
-    // Sixteen lanes where the processor has them.
-    const bool wide = __builtin_cpu_supports("avx512f");
     alignas(64) float tally[160];
     if (wide) {
         TallyUpperTermsWide(net, x, tally);
@@ -491,13 +492,13 @@ MNEMORA_AVX2 void LearnHebbVector(Network& net) {
 
 #else  // not x86-64: the plain loops only
 
-bool VectorKernelsAvailable() {
-    return false;
+Kernels BestKernels() {
+    return Kernels::Plain;
 }
-void AllFieldsVector(const Network&, const Inputs&, Fields&) {}
+void AllFieldsVector(const Network&, const Inputs&, Fields&, bool) {}
 void LearnHebbVector(Network&) {}
 void AllTransfersVector(const std::array<float, NeuronCount>&, Inputs&) {}
-void ContinuousSweepVector(Network&, Inputs&) {}
+void ContinuousSweepVector(Network&, Inputs&, bool) {}
 void StartDiscreteSweep(const Network&, const Inputs&, DiscreteSweep&) {}
 void ChangeDiscreteInput(const Network&, int, float, DiscreteSweep&) {}
 

@@ -16,17 +16,31 @@ namespace mnemora::detail {
 /// Field of every neuron, as LocalField gives it.
 using Fields = std::array<std::int16_t, NeuronCount>;
 
-/// True when this processor runs the vector kernels below (x86-64 with AVX2).
-bool VectorKernelsAvailable();
+/// The instruction sets the kernels may use: none (the plain loops), AVX2, or AVX2 and
+/// AVX-512F (sixteen lanes where that pays).
+enum class Kernels { Plain, Avx2, Avx512 };
+
+/// The best kernels this processor runs.
+Kernels BestKernels();
+
+/// The four rules and LearnHebb on the given kernels, which the processor must run. The
+/// public functions call them with BestKernels(); the identity test runs every level.
+void UpdateDiscreteInPlace(Network& net, Kernels kernels);
+void UpdateDiscreteTwoPhase(Network& net, Kernels kernels);
+void UpdateContinuousInPlace(Network& net, Kernels kernels);
+void UpdateContinuousTwoPhase(Network& net, Kernels kernels);
+void LearnHebb(Network& net, Kernels kernels);
+
+// The kernels below require AVX2; where they take `wide`, true requires AVX-512F as well.
 
 /// field(i) = LocalField(net, i, x) for every i. Reads the weights; changes nothing.
-/// Requires VectorKernelsAvailable().
-void AllFieldsVector(const Network& net, const Inputs& x, Fields& field);
+///
+void AllFieldsVector(const Network& net, const Inputs& x, Fields& field, bool wide);
 
-/// out(i) = Transfer(u(i)) for every i, bit for bit. Requires VectorKernelsAvailable().
+/// out(i) = Transfer(u(i)) for every i, bit for bit.
 void AllTransfersVector(const std::array<float, NeuronCount>& u, Inputs& out);
 
-/// LearnHebb's two assignments for every weight. Requires VectorKernelsAvailable().
+/// LearnHebb's two assignments for every weight.
 void LearnHebbVector(Network& net);
 
 // The discrete in-place sweep starts from the fields of every row over the states at the
@@ -40,18 +54,16 @@ struct DiscreteSweep {
     std::array<bool, 160> delicate;            ///< the row holds a weight near +-0.5
 };
 
-/// Fills `sweep` from the inputs x (the states at the start of the step). Requires
-/// VectorKernelsAvailable().
+/// Fills `sweep` from the inputs x (the states at the start of the step).
 void StartDiscreteSweep(const Network& net, const Inputs& x, DiscreteSweep& sweep);
 
 /// Neuron j's input changed by delta: updates the field of the rows after j (rows up to j may
-/// change too; the sweep never reads them again). Requires VectorKernelsAvailable().
+/// change too; the sweep never reads them again).
 void ChangeDiscreteInput(const Network& net, int j, float delta, DiscreteSweep& sweep);
 
 /// The sweep of UpdateContinuousInPlace over the potentials: for i ascending, Potential(i)
 /// moves with the field of row i over x, and x(i) becomes the Transfer of the new potential.
-/// x holds the outputs of the potentials on entry. State is not touched. Requires
-/// VectorKernelsAvailable().
-void ContinuousSweepVector(Network& net, Inputs& x);
+/// x holds the outputs of the potentials on entry. State is not touched.
+void ContinuousSweepVector(Network& net, Inputs& x, bool wide);
 
 }  // namespace mnemora::detail

@@ -51,9 +51,11 @@ float NextPotential(float timeStep, float potential, int h) {
 
 namespace {
 
+using detail::Kernels;
+
 // The output of every neuron's potential.
-void AllTransfers(const Network& net, Inputs& x) {
-    if (detail::VectorKernelsAvailable()) {
+void AllTransfers(const Network& net, Inputs& x, Kernels kernels) {
+    if (kernels != Kernels::Plain) {
         detail::AllTransfersVector(net.Potential, x);
         return;
     }
@@ -63,9 +65,9 @@ void AllTransfers(const Network& net, Inputs& x) {
 }
 
 // Every field over the same inputs, as the two-phase rules need them.
-void AllFields(const Network& net, const Inputs& x, detail::Fields& field) {
-    if (detail::VectorKernelsAvailable()) {
-        detail::AllFieldsVector(net, x, field);
+void AllFields(const Network& net, const Inputs& x, detail::Fields& field, Kernels kernels) {
+    if (kernels != Kernels::Plain) {
+        detail::AllFieldsVector(net, x, field, kernels == Kernels::Avx512);
         return;
     }
     for (int i = 0; i < NeuronCount; ++i) {
@@ -76,11 +78,29 @@ void AllFields(const Network& net, const Inputs& x, detail::Fields& field) {
 }  // namespace
 
 void UpdateDiscreteInPlace(Network& net) {
+    detail::UpdateDiscreteInPlace(net, detail::BestKernels());
+}
+
+void UpdateDiscreteTwoPhase(Network& net) {
+    detail::UpdateDiscreteTwoPhase(net, detail::BestKernels());
+}
+
+void UpdateContinuousInPlace(Network& net) {
+    detail::UpdateContinuousInPlace(net, detail::BestKernels());
+}
+
+void UpdateContinuousTwoPhase(Network& net) {
+    detail::UpdateContinuousTwoPhase(net, detail::BestKernels());
+}
+
+namespace detail {
+
+void UpdateDiscreteInPlace(Network& net, Kernels kernels) {
     Inputs x;
     for (int j = 0; j < NeuronCount; ++j) {
         x[j] = net.State[j];
     }
-    if (!detail::VectorKernelsAvailable()) {
+    if (kernels == Kernels::Plain) {
         for (int i = 0; i < NeuronCount; ++i) {
             net.State[i] = SignState(LocalField(net, i, x));
             x[i] = net.State[i];
@@ -89,27 +109,27 @@ void UpdateDiscreteInPlace(Network& net) {
     }
     // The fields over the old states are formed for all rows at once; as the sweep changes a
     // state, the fields of the rows after it follow (see DiscreteSweep).
-    detail::DiscreteSweep sweep;
-    detail::StartDiscreteSweep(net, x, sweep);
+    DiscreteSweep sweep;
+    StartDiscreteSweep(net, x, sweep);
     for (int i = 0; i < NeuronCount; ++i) {
         const int h =
             sweep.delicate[i] ? LocalField(net, i, x) : static_cast<std::int16_t>(sweep.field[i]);
         net.State[i] = SignState(h);
         const float input = net.State[i];
         if (input != x[i]) {
-            detail::ChangeDiscreteInput(net, i, input - x[i], sweep);
+            ChangeDiscreteInput(net, i, input - x[i], sweep);
             x[i] = input;
         }
     }
 }
 
-void UpdateDiscreteTwoPhase(Network& net) {
+void UpdateDiscreteTwoPhase(Network& net, Kernels kernels) {
     Inputs x;
     for (int j = 0; j < NeuronCount; ++j) {
         x[j] = net.State[j];
     }
-    detail::Fields field{};
-    AllFields(net, x, field);
+    Fields field{};
+    AllFields(net, x, field, kernels);
     for (int i = 0; i < NeuronCount; ++i) {
         net.State[i] = SignState(field[i]);
     }
@@ -118,11 +138,11 @@ void UpdateDiscreteTwoPhase(Network& net) {
 // Transfer depends on the potential alone, so each neuron's output is evaluated once and
 // again only after its potential changes; the fields see the same values as they would
 // with Transfer evaluated for every term.
-void UpdateContinuousInPlace(Network& net) {
+void UpdateContinuousInPlace(Network& net, Kernels kernels) {
     Inputs x;
-    AllTransfers(net, x);
-    if (detail::VectorKernelsAvailable()) {
-        detail::ContinuousSweepVector(net, x);
+    AllTransfers(net, x, kernels);
+    if (kernels != Kernels::Plain) {
+        ContinuousSweepVector(net, x, kernels == Kernels::Avx512);
     } else {
         for (int i = 0; i < NeuronCount; ++i) {
             const int h = LocalField(net, i, x);
@@ -135,15 +155,17 @@ void UpdateContinuousInPlace(Network& net) {
     }
 }
 
-void UpdateContinuousTwoPhase(Network& net) {
+void UpdateContinuousTwoPhase(Network& net, Kernels kernels) {
     Inputs x;
-    AllTransfers(net, x);
-    detail::Fields field{};
-    AllFields(net, x, field);
+    AllTransfers(net, x, kernels);
+    Fields field{};
+    AllFields(net, x, field, kernels);
     for (int i = 0; i < NeuronCount; ++i) {
         net.Potential[i] = NextPotential(net.TimeStep, net.Potential[i], field[i]);
         net.State[i] = SignOfPotential(net.Potential[i]);
     }
 }
+
+}  // namespace detail
 
 }  // namespace mnemora

@@ -15,8 +15,12 @@ StoreResult StorePattern(Network& net, const CellGrid& grid) {
 }
 
 void LearnHebb(Network& net) {
-    if (detail::VectorKernelsAvailable()) {
-        detail::LearnHebbVector(net);
+    detail::LearnHebb(net, detail::BestKernels());
+}
+
+void detail::LearnHebb(Network& net, Kernels kernels) {
+    if (kernels != Kernels::Plain) {
+        LearnHebbVector(net);
         return;
     }
     const float older = static_cast<float>(net.PatternCount - 1);
