@@ -133,6 +133,7 @@ int main(int argc, char** argv) {
         todo.append(Children(bus, ref));
     }
     out.flush();
+    QDBusConnection::disconnectFromBus("a11y");
     for (const QString& name : wanted) {
         if (!found.contains(name)) {
             std::fprintf(stderr, "not found: %s\n", qPrintable(name));
