@@ -6,8 +6,12 @@
 // same run: absolute times drift on a shared machine, the ratio much less.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
@@ -17,6 +21,7 @@
 #include "engine/storage.h"
 #include "engine/update_step.h"
 #include "reference/reference.h"
+#include "scene.h"
 
 #ifdef MNEMORA_BENCH_PATTERNS
 #include "patterns/letters.h"
@@ -26,17 +31,37 @@
 namespace mnemora {
 namespace {
 
-// The network as a user leaves it before pressing Update: five stored patterns, the first
-// of them back on the grid with a fifth of its cells flipped, Potential equal to State.
-struct Scene {
-    Network net;
-    CellGrid grid;
-    float elapsed = 0.0f;
-};
+using bench::RealisticScene;
+using bench::Scene;
 
-std::unique_ptr<Scene> RealisticScene() {
+#ifdef MNEMORA_BENCH_PATTERNS
+const std::filesystem::path kPatternFile = MNEMORA_PATTERN_FILE;
+
+void LoadLetter(Scene& s, const char* letter) {
+    std::string text = letter;
+    if (ApplyLetter(s.net, s.grid, s.elapsed, text, kPatternFile).outcome !=
+        LetterOutcome::Loaded) {
+        std::fprintf(stderr, "cannot load letter %s from %s\n", letter,
+                     kPatternFile.string().c_str());
+        std::exit(1);
+    }
+}
+#endif
+
+}  // namespace
+
+std::unique_ptr<Scene> bench::RealisticScene() {
     auto s = std::make_unique<Scene>();
     StartNetwork(s->net, s->grid);
+#ifdef MNEMORA_BENCH_PATTERNS
+    for (const char* letter : {"A", "B", "C", "D", "E"}) {
+        LoadLetter(*s, letter);
+        StorePattern(s->net, s->grid);
+    }
+    LoadLetter(*s, "A");
+    RandomSource random;
+    ApplyNoise(s->net, s->grid, s->elapsed, random, 20);
+#else
     std::mt19937 gen(2024);
     std::array<std::array<std::int16_t, NeuronCount>, 5> patterns{};
     for (auto& p : patterns) {
@@ -63,8 +88,11 @@ std::unique_ptr<Scene> RealisticScene() {
         s->net.Potential[i] = state[i];
         s->grid.SetCellColour(i, state[i] == 1 ? OnColour : OffColour);
     }
+#endif
     return s;
 }
+
+namespace {
 
 using StepFunction = void (*)(Network&, CellGrid&, float&, UpdateTiming, UpdateMode);
 
@@ -121,6 +149,29 @@ void BM_Transfer(benchmark::State& st, float (*transfer)(float)) {
     }
 }
 
+#ifdef MNEMORA_BENCH_PATTERNS
+// "apply noise" at 50 %: 78 distinct cells flipped, State and Potential read back.
+void BM_ApplyNoise(benchmark::State& st) {
+    auto s = RealisticScene();
+    RandomSource random;
+    for (auto _ : st) {
+        ApplyNoise(s->net, s->grid, s->elapsed, random, 50);
+        benchmark::DoNotOptimize(s->net.State.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+// A letter load of "Z", the last block of the pattern file: open, read, paint, close.
+void BM_ApplyLetter(benchmark::State& st) {
+    auto s = RealisticScene();
+    for (auto _ : st) {
+        LoadLetter(*s, "Z");
+        benchmark::DoNotOptimize(s->net.State.data());
+        benchmark::ClobberMemory();
+    }
+}
+#endif
+
 void Engine(Network& n, CellGrid& g, float& t, UpdateTiming timing, UpdateMode mode) {
     UpdateStep(n, g, t, timing, mode);
 }
@@ -156,10 +207,21 @@ void Register() {
     }
     benchmark::RegisterBenchmark("Transfer/Engine", BM_Transfer, &Transfer);
     benchmark::RegisterBenchmark("Transfer/Reference", BM_Transfer, &reference::Transfer);
+#ifdef MNEMORA_BENCH_PATTERNS
+    benchmark::RegisterBenchmark("ApplyNoise/Level:50", BM_ApplyNoise);
+    benchmark::RegisterBenchmark("ApplyLetter/Z", BM_ApplyLetter);
+#endif
 }
 
 }  // namespace
 }  // namespace mnemora
+
+#ifdef MNEMORA_BENCH_WINDOW
+namespace mnemora {
+// The main window's benchmark (window_bench.cpp): needs the application object first.
+void RegisterWindowBenchmark(int& argc, char** argv);
+}  // namespace mnemora
+#endif
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
@@ -167,6 +229,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     mnemora::Register();
+#ifdef MNEMORA_BENCH_WINDOW
+    mnemora::RegisterWindowBenchmark(argc, argv);
+#endif
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
