@@ -103,23 +103,19 @@ MNEMORA_AVX2 void FieldsAndDistances(const Network& net, const Inputs& x, float*
 }
 
 // The continuous in-place sweep keeps, for every row not yet visited, a tally of its terms
-// that does not need the field's running value. A term t = W(i,j) * x(j) with |t| below one
-// half by more than 2^-15 never changes the field, and one above one half by more than 2^-15
-// always moves it by exactly one towards its sign: the running sum h + t stays below 256 in
-// magnitude, so its rounding to single precision moves it by at most 2^-17, never across
-// h +- 0.5. Such terms add up in any order. Terms within 2^-15 of +-0.5 are "delicate":
-// their effect depends on h (its parity, and the ulp at its magnitude), so a row that holds
-// one is formed term by term instead.
+// (whole effects and delicate terms: see field_kernels.h). Up front it holds the terms
+// j >= i of every row i over the old outputs; each new output then adds its column's terms
+// to the rows after it.
 //
 // tally(i) = (sum of the whole effects) + 1024 * (number of delicate terms); the sum lies
 // within +-156, so a row without delicate terms is exactly the one whose tally is below 512
 // in magnitude, and its field is then the tally itself.
 //
-// The tally of eight terms. With E = 2^-15, r1 = round(t + E) and
-// r2 = round(t - E) (to nearest-even, both sums exact near one half) agree on the whole
-// effect, -1, 0 or +1, for every |t| at least E away from one half, and differ by exactly
-// one (r1 - r2 = 1) for every term closer than E: the delicate ones. The tally of a term is
-// r1 + 1024 * (r1 - r2).
+// The tally of eight terms. With E = 2^-15, r1 = round(t + E) and r2 = round(t - E) (to
+// nearest-even; both sums are exact where |t| is near one half) agree on the whole effect,
+// -1, 0 or +1, wherever |t| lies more than E from one half, and differ by exactly one
+// (r1 - r2 = 1) for 0.5 - E < |t| <= 0.5 + E: the delicate terms, and one harmless extra at
+// the upper edge. The tally of a term is r1 + 1024 * (r1 - r2).
 MNEMORA_AVX2 inline __m256 TallyOfTerms(__m256 w, __m256 xj) {
     constexpr int kNearest = _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC;
     const __m256 e = _mm256_set1_ps(0x1p-15f);
@@ -252,40 +248,43 @@ MNEMORA_AVX512 inline __m512 LoadSixteen(const float* row, int k) {
     return k == 9 ? _mm512_maskz_loadu_ps(0x0FFF, row + 144) : _mm512_loadu_ps(row + 16 * k);
 }
 
+// The upper tallies of V vectors of rows from vector First on. The sums of r1 and of r2 are
+// kept apart while the columns pass (their difference counts the delicate terms) and joined
+// into tallies at the end, which saves two operations per term.
 template <int First, int V>
 MNEMORA_AVX512 void TallyUpperBlockWide(const Network& net, const Inputs& x, float* out) {
+    constexpr int kNearest = _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC;
     constexpr int r0 = 16 * First;
-    __m512 acc[V];
+    const __m512 e = _mm512_set1_ps(0x1p-15f);
+    __m512 s1[V];
+    __m512 s2[V];
     __m512 row[V];
 #pragma GCC unroll 10
     for (int k = 0; k < V; ++k) {
-        acc[k] = _mm512_setzero_ps();
+        s1[k] = _mm512_setzero_ps();
+        s2[k] = _mm512_setzero_ps();
         row[k] = _mm512_add_ps(_mm512_setr_ps(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
                                _mm512_set1_ps(static_cast<float>(r0 + 16 * k)));
     }
-    int j = r0;
-    for (; j < r0 + 16 * V && j < NeuronCount; ++j) {
+    for (int j = r0; j < NeuronCount; ++j) {
         const float* column = net.Weights[j].data();
         const __m512 xj = _mm512_set1_ps(x[j]);
         const __m512 jv = _mm512_set1_ps(static_cast<float>(j));
 #pragma GCC unroll 10
         for (int k = 0; k < V; ++k) {
-            const __m512 t = TallyOfTermsWide(LoadSixteen(column, First + k), xj);
-            acc[k] =
-                _mm512_mask_add_ps(acc[k], _mm512_cmp_ps_mask(row[k], jv, _CMP_LE_OQ), acc[k], t);
-        }
-    }
-    for (; j < NeuronCount; ++j) {
-        const float* column = net.Weights[j].data();
-        const __m512 xj = _mm512_set1_ps(x[j]);
-#pragma GCC unroll 10
-        for (int k = 0; k < V; ++k) {
-            acc[k] = _mm512_add_ps(acc[k], TallyOfTermsWide(LoadSixteen(column, First + k), xj));
+            // Only the rows up to j take column j's term.
+            const __mmask16 upper = _mm512_cmp_ps_mask(row[k], jv, _CMP_LE_OQ);
+            const __m512 term = _mm512_mul_ps(LoadSixteen(column, First + k), xj);
+            const __m512 r1 = _mm512_maskz_roundscale_ps(upper, _mm512_add_ps(term, e), kNearest);
+            const __m512 r2 = _mm512_maskz_roundscale_ps(upper, _mm512_sub_ps(term, e), kNearest);
+            s1[k] = _mm512_add_ps(s1[k], r1);
+            s2[k] = _mm512_add_ps(s2[k], r2);
         }
     }
 #pragma GCC unroll 10
     for (int k = 0; k < V; ++k) {
-        _mm512_storeu_ps(out + 16 * (First + k), acc[k]);
+        const __m512 delicate = _mm512_mul_ps(_mm512_sub_ps(s1[k], s2[k]), _mm512_set1_ps(1024.0f));
+        _mm512_storeu_ps(out + 16 * (First + k), _mm512_add_ps(s1[k], delicate));
     }
 }
 

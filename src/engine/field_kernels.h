@@ -2,7 +2,17 @@
 //
 // Each kernel gives exactly the bits of the plain loops it replaces; the plain loops stay
 // in use on processors without AVX2, and the reference implementation in bench/ checks
-// the kernels bit for bit.
+// every level of kernels bit for bit.
+//
+// What makes the in-place sweeps fast: a term t = W(i,j) * x(j) whose magnitude is below
+// one half by more than 2^-15 never changes the field, and one above one half by more than
+// 2^-15 always moves it by exactly one towards its sign. The running sum h + t stays below
+// 256 in magnitude, so its rounding to single precision moves it by at most 2^-17, never
+// across h +- 0.5. Such terms have a "whole effect" (-1, 0 or +1) that adds up in any
+// order. Only terms within 2^-15 of +-0.5 are "delicate": their effect depends on h (its
+// parity, and the spacing of floats at its magnitude). A row without delicate terms thus
+// has as its field the plain sum of the whole effects, which the sweeps keep up to date as
+// inputs change; a row with one is formed term by term by LocalField.
 #pragma once
 
 #include <array>
@@ -34,7 +44,6 @@ void LearnHebb(Network& net, Kernels kernels);
 // The kernels below require AVX2; where they take `wide`, true requires AVX-512F as well.
 
 /// field(i) = LocalField(net, i, x) for every i. Reads the weights; changes nothing.
-///
 void AllFieldsVector(const Network& net, const Inputs& x, Fields& field, bool wide);
 
 /// out(i) = Transfer(u(i)) for every i, bit for bit.
@@ -44,11 +53,11 @@ void AllTransfersVector(const std::array<float, NeuronCount>& u, Inputs& out);
 void LearnHebbVector(Network& net);
 
 // The discrete in-place sweep starts from the fields of every row over the states at the
-// start of the step. A row without a weight near +-0.5 (within 2^-15 below, 2^-14 above)
-// has no delicate term (see below) whatever the states, so its field is the plain sum of the
-// whole effects of its weights, sign(W) where |W| > 0.5, times the states: when neuron j's
-// state changes by delta, that field changes by delta * sign(W(r, j)) or not at all. Rows
-// with a weight near +-0.5 are formed term by term when the sweep reaches them.
+// start of the step. With inputs of -1, 0 or +1 a row without a weight near +-0.5 (within
+// 2^-15 below, 2^-14 above) has no delicate term whatever the states, and the whole effect
+// of a term is sign(W) * x where |W| > 0.5: when neuron j's state changes by delta, the
+// field of row r changes by delta * sign(W(r, j)) or not at all. Rows with a weight near
+// +-0.5 are formed term by term when the sweep reaches them.
 struct DiscreteSweep {
     alignas(32) std::array<float, 160> field;  ///< running field of every row not yet visited
     std::array<bool, 160> delicate;            ///< the row holds a weight near +-0.5
