@@ -324,6 +324,8 @@ void frmMain::ShowGrid() {
 
 void frmMain::ShowTime() {
     Text5->setText(ToQString(DisplayText(elapsedTime_)));
+    // A time longer than the box shows from its start ("0.800" of 0.8000001), not its end.
+    Text5->setCursorPosition(0);
 }
 
 }  // namespace mnemora::ui

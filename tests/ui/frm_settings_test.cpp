@@ -154,6 +154,19 @@ class FrmSettingsTest : public QObject {
         QCOMPARE(f.Box("Text5")->text(), QStringLiteral("1.2"));
     }
 
+    // Eight steps of 0.1 are 0.8000001 in single precision; the box shows it from the start.
+    void ALongTimeShowsFromItsStart() {
+        DialogFixture f;
+        f.Choose("OptionContinous");
+        Click(f.In("OK"));
+        for (int i = 0; i < 8; ++i) {
+            f.Press("Update");
+        }
+        QLineEdit* time = f.Box("Text5");
+        QCOMPARE(time->text(), QStringLiteral("0.8000001"));
+        QCOMPARE(time->cursorPosition(), 0);
+    }
+
     void TheGroupsAreSeparate() {
         DialogFixture f;
         f.Choose("OptionParallel");

@@ -22,7 +22,14 @@ if [ -n "$probe" ] && [ -z "${MNEMORA_OWN_DBUS_SESSION:-}" ]; then
         fi
     done
     export MNEMORA_OWN_DBUS_SESSION=1
-    exec dbus-run-session -- bash "$0" "$@"
+    # A runtime folder of its own, where the accessibility bus puts its socket, so that runs
+    # side by side do not meet.
+    XDG_RUNTIME_DIR=$(mktemp -d)
+    export XDG_RUNTIME_DIR
+    status=0
+    dbus-run-session -- bash "$0" "$@" || status=$?
+    rm -rf "$XDG_RUNTIME_DIR"
+    exit "$status"
 fi
 
 for tool in Xvfb openbox xdotool xwininfo xprop import convert compare; do
@@ -153,8 +160,8 @@ expect_pixels start "the window at start: background, background between the con
 # What an accessibility client reads: every text box and scroll bar by its design name.
 # Prints NAME<TAB>TEXT-OR-VALUE lines; arguments as for atspi_probe.
 read_accessible() {
-    "$probe" "$@" >"$out/atspi.txt" 2>"$out/atspi.log" ||
-        fail "accessibility client: $(cat "$out/atspi.log")"
+    # The program's tree may still be coming up: a name not found yet is retried below.
+    "$probe" "$@" >"$out/atspi.txt" 2>"$out/atspi.log" || true
     cut -f 1,3 "$out/atspi.txt" | sort
 }
 expect_accessible() { # WHAT EXPECTED-LINES PROBE-ARGUMENTS...
@@ -168,7 +175,8 @@ expect_accessible() { # WHAT EXPECTED-LINES PROBE-ARGUMENTS...
     fail "$what: accessibility client read
 $got
 instead of
-$want"
+$want
+$(grep -v '^dbus-daemon' "$out/atspi.log" | head -n 20)"
 }
 if [ -n "$probe" ]; then
     expect_accessible "the controls at start" "$(printf '%s\t%s\n' \
@@ -217,8 +225,9 @@ read -r dx dy dw dh <<<"$(geometry "$dialog")"
 read -r dl dr dt db <<<"$(extents "$dialog")"
 echo "settings dialog: client $dw x $dh at $dx,$dy; frame $dl $dr $dt $db"
 [ $((dw + dl + dr)) -eq 377 ] || fail "dialog outer width $((dw + dl + dr)), not 377"
-# Its lowest controls end 257 pixels down: the client area grows to hold them.
-[ "$dh" -ge 257 ] || fail "dialog client height $dh clips its controls"
+# Its lowest controls end 257 pixels down, below the 249 that its outer height leaves: the
+# client area grows to hold them and a margin as at its left edge (16 pixels).
+[ "$dh" -eq 273 ] || fail "dialog client height $dh, not 257 + 16"
 [ $((dx - dl)) -eq 177 ] && [ $((dy - dt)) -eq 115 ] || fail "dialog at $((dx - dl)),$((dy - dt))"
 xprop -id "$dialog" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR ||
     fail "the dialog has a task-bar entry"
