@@ -203,7 +203,8 @@ frmMain::frmMain(Network& net, RandomSource& random, MessageSink messages,
 
     // Left 555, top 1710; 8265 by 6300 outside.
     move(Twips(555), Twips(1710));
-    outerSize_ = new OuterSize(this, QSize(Twips(8265), Twips(6300)), Twips(240));
+    new OuterSize(this,  // owned by the window
+                  QSize(Twips(8265), Twips(6300)), Twips(240));
 
     Form_Load();
     Command1->setFocus();

@@ -49,7 +49,6 @@ class QPushButton;
 namespace mnemora::ui {
 
 class Cell;
-class OuterSize;
 class ScrollBar;
 class TextBox;
 class frmSettings;
@@ -133,7 +132,6 @@ class frmMain : public QWidget {
     QPushButton* Command3;
     QPushButton* Command2;
     std::array<Cell*, NeuronCount> Picture1{};
-    OuterSize* outerSize_;
 };
 
 /// The main window's icon: a small grid of red and grey cells, 32 by 32 pixels.

@@ -165,7 +165,8 @@ frmSettings::frmSettings(Network& net, QWidget* mainWindow)
     // Left 2655, top 1725; 5655 by 4050 outside. The margin for a grown client area is the
     // one at its left edge.
     move(Twips(2655), Twips(1725));
-    outerSize_ = new OuterSize(this, QSize(Twips(5655), Twips(4050)), Twips(240));
+    new OuterSize(this,  // owned by the window
+                  QSize(Twips(5655), Twips(4050)), Twips(240));
 }
 
 frmSettings::~frmSettings() = default;

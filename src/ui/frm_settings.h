@@ -20,7 +20,6 @@ class QRadioButton;
 
 namespace mnemora::ui {
 
-class OuterSize;
 class ScrollBar;
 class TextBox;
 
@@ -75,7 +74,6 @@ class frmSettings : public QDialog {
     QRadioButton* OptionHebb;
     QRadioButton* Option2;
     QPushButton* OK;
-    OuterSize* outerSize_;
 };
 
 }  // namespace mnemora::ui
