@@ -3,28 +3,27 @@
 // How an event flows through the window. Every handler runs to its end before the next
 // event is taken; the engine never sees a widget, only the CellGrid and the values below.
 //
-//   user input           handler                      engine / pattern call              shown
-//   after
-//   -------------------  ---------------------------  ---------------------------------
-//   -------------------- click on cell k      Picture1_Click(k)            ToggleCell(net, grid, k)
-//   cells "learn"              Command1_Click               StorePattern(net, grid) Text2 (or a
-//   message) "Reset"              Command2_Click               ResetNetwork(net), cells OffColour
-//   Text2 "", Text5, cells "Update"             Command3_Click               reads frmSettings' two
-//   groups,
-//                                                     UpdateStep(net, grid, time, ...)   Text5,
-//                                                     cells
-//   "Apply Letter",      Command4_Click               ApplyLetter(net, grid, time,       Text1,
-//   Text5, cells Enter in Text1                                      letter text, pattern file)
-//   (message if refused) "apply noise",       Command5_Click               ApplyNoise(net, grid,
-//   time,        Text5, cells Enter in Text3                                      random,
-//   NoiseLevel) "Settings"           Command6_Click               window disabled, frmSettings
-//   shown (the dialog's OK
-//                                                                                         enables
-//                                                                                         it again)
-//   "Clear"              Command7_Click               ClearPattern(net, grid)            cells
-//   key in Text3         Text3_KeyPress(code)         the key filter: "not a number"
-//   change of Text3      Text3_Change                 NoiseLevel, VScroll1 (noise_entry.cpp) change
-//   of VScroll1   VScroll1_Change              NoiseLevel, Text3
+// clang-format off
+//   event                handler           engine / pattern call                then shown
+//   -------------------  ----------------  -----------------------------------  ---------------
+//   click on cell k      Picture1_Click    ToggleCell(net, grid, k)             cells
+//   "learn"              Command1_Click    StorePattern(net, grid)              Text2, or the
+//                                                                               full-memory note
+//   "Reset"              Command2_Click    ResetNetwork(net), cells OffColour,  cells, Text2 "",
+//                                          ElapsedTime 0                        Text5 "0"
+//   "Update"             Command3_Click    the two option groups of frmSettings Text5, cells
+//                                          -> UpdateStep(net, grid, time, ...)
+//   "Apply Letter",      Command4_Click    ApplyLetter(net, grid, time,         Text1, Text5,
+//   Enter in Text1                           letter text, pattern file)         cells, message
+//   "apply noise",       Command5_Click    ApplyNoise(net, grid, time,          Text5, cells
+//   Enter in Text3                           random, NoiseLevel)
+//   "Settings"           Command6_Click    window disabled, frmSettings shown;  the dialog
+//                                          its OK enables the window again
+//   "Clear"              Command7_Click    ClearPattern(net, grid)              cells
+//   key in Text3         Text3_KeyPress    the key filter                       "not a number"
+//   change of Text3      Text3_Change      NoiseLevel, VScroll1                 (noise_entry.cpp)
+//   change of VScroll1   VScroll1_Change   NoiseLevel                           Text3
+// clang-format on
 //
 // "cells" means ShowGrid(): every cell widget takes the colour the CellGrid holds, so the
 // window shows the grid's current colours once the event ends. Text5 always shows
