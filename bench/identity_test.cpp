@@ -440,6 +440,56 @@ INSTANTIATE_TEST_SUITE_P(Mixes, DelicateWeightsTest,
                          ::testing::Values(Mix::Delicate, Mix::MostlyOnes, Mix::LargeFields),
                          MixName);
 
+// The discrete rules show a field only through its sign. Here the rows from kDecisive on
+// climb to 65 over their first 65 terms (every state +1), where a sum is rounded to 2^-17,
+// meet one delicate term of the row's own there, and fall back so that the field ends at -1
+// or 0 by that term's effect alone: the delicate term decides the sign. These rows do not
+// see each other, and the other neurons hold each other at +1, so an in-place sweep keeps
+// that shape throughout. Neuron 0 starts at -1 and turns +1 first, so that an in-place
+// sweep sees the decisive rows change under it. Every delicate value meets some row, with
+// either sign.
+constexpr int kDecisive = 138;
+
+TEST(DelicateTerms, DecideTheSignsAsTheReferenceDoes) {
+    const std::vector<float> values = DelicateWeights();
+    constexpr std::size_t kRows = NeuronCount - kDecisive;
+    for (std::size_t offset = 0; offset < 2 * values.size(); offset += kRows) {
+        auto engine = std::make_unique<Network>();
+        for (int i = 0; i < NeuronCount; ++i) {
+            for (int j = i; j < NeuronCount; ++j) {
+                float w = 1.0f;  // i <= j < kDecisive: the rest hold each other at +1
+                if (i >= kDecisive) {
+                    w = 0.0f;  // two decisive neurons
+                } else if (j >= kDecisive) {
+                    const std::size_t own = offset + static_cast<std::size_t>(j - kDecisive);
+                    const float sign = own < values.size() ? 1.0f : -1.0f;
+                    // +1 effect: down 66 to -1 or 0; -1 effect: down 65 to 0 or -1.
+                    const int down = sign > 0.0f ? 66 : 65;
+                    w = i < 65 ? 1.0f
+                               : (i == 65 ? sign * values[own % values.size()]
+                                          : (i < 66 + down ? -1.0f : 0.0f));
+                }
+                engine->Weights[i][j] = w;
+                engine->Weights[j][i] = w;
+            }
+        }
+        engine->State.fill(1);
+        engine->State[0] = -1;
+        engine->Potential.fill(-1.0f);
+        auto ref = std::make_unique<Network>(*engine);
+        for (const Rule& rule : kRules) {
+            Network r = *ref;
+            rule.reference(r);
+            for (const Kernels k : AvailableKernels()) {
+                Network e = *engine;
+                rule.engine(e, k);
+                EXPECT_TRUE(SameNeurons(e, r))
+                    << rule.name << ", " << KernelsName(k) << " kernels, offset " << offset;
+            }
+        }
+    }
+}
+
 // A field of exactly 0 reached through negative partial sums: rounding a float field of
 // -0.3 gives -0.0, and a potential computed from it with TimeStep 1 would be -0.0 where the
 // integer field gives +0.0.
