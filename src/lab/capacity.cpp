@@ -73,18 +73,6 @@ bool SameState(const Snapshot& a, const Snapshot& b, bool withPotential) {
 
 // Option values -------------------------------------------------------------------------
 
-std::optional<long long> Whole(const std::string& text, long long low, long long high) {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
-        return std::nullopt;
-    }
-    long long value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size() || value < low || value > high) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 std::vector<std::string> SplitList(const std::string& text) {
     std::vector<std::string> items;
     std::string item;
@@ -187,41 +175,38 @@ std::variant<CapacityOptions, std::string> ParseCapacityOptions(
             return name + " needs " + needs + ", not \"" + value + "\"";
         };
         if (name == "--patterns") {
-            const auto v = Whole(value, 1, MaxPatternCount);
+            const auto v = WholeNumber(value, 1, MaxPatternCount);
             if (!v) {
                 return bad(
                     "a whole number of patterns from 1 to 255 (the memory holds 255 at most)");
             }
             options.MaxPatterns = static_cast<int>(*v);
         } else if (name == "--noise") {
-            const auto v = Whole(value, 0, 99);
+            const auto v = WholeNumber(value, 0, 99);
             if (!v) {
                 return bad("a noise level from 0 to 99 (percent)");
             }
             options.NoiseLevel = static_cast<int>(*v);
         } else if (name == "--trials") {
-            const auto v = Whole(value, 1, 1'000'000);
+            const auto v = WholeNumber(value, 1, 1'000'000);
             if (!v) {
                 return bad("a number of trials from 1 to 1000000");
             }
             options.Trials = static_cast<int>(*v);
         } else if (name == "--seed") {
-            std::uint64_t seed = 0;
-            const auto [end, error] =
-                std::from_chars(value.data(), value.data() + value.size(), seed);
-            if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos ||
-                error != std::errc{} || end != value.data() + value.size()) {
+            const auto seed = WholeNumber(value, 0, UINT64_MAX);
+            if (!seed) {
                 return bad("a whole number from 0 to 18446744073709551615");
             }
-            options.Seed = seed;
+            options.Seed = *seed;
         } else if (name == "--threads") {
-            const auto v = Whole(value, 1, 1024);
+            const auto v = WholeNumber(value, 1, 1024);
             if (!v) {
                 return bad("a number of threads from 1 to 1024");
             }
             options.Threads = static_cast<int>(*v);
         } else if (name == "--steps") {
-            const auto v = Whole(value, 1, 1'000'000);
+            const auto v = WholeNumber(value, 1, 1'000'000);
             if (!v) {
                 return bad("a step limit from 1 to 1000000");
             }

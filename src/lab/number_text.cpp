@@ -26,6 +26,19 @@ std::string ShortestText(double value) {
     return Shortest(value);
 }
 
+std::optional<std::uint64_t> WholeNumber(const std::string& text, std::uint64_t low,
+                                         std::uint64_t high) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
+        return std::nullopt;
+    }
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size() || value < low || value > high) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 std::string JsonString(std::string_view text) {
     std::string out = "\"";
     for (const char c : text) {

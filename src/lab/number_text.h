@@ -1,6 +1,7 @@
 // Number and JSON text for the lab's output.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,11 @@ std::string ShortestText(double value);
 /// `text` as a JSON string literal, quotes included, with quotes, backslashes and control
 /// characters escaped.
 std::string JsonString(std::string_view text);
+
+/// `text` as a whole number written in decimal digits only (no sign, no blanks), when it
+/// lies from `low` to `high`; nothing otherwise.
+std::optional<std::uint64_t> WholeNumber(const std::string& text, std::uint64_t low,
+                                         std::uint64_t high);
 
 /// A time step the settings dialog's scroll bar offers, 0.1 .. 1.0, written in decimal
 /// ("0.3", ".3", "0.30", "1", "1.0"), as tenths 1 .. 10; nothing for any other text.

@@ -33,19 +33,6 @@ std::vector<std::string> Words(const std::string& line) {
     return words;
 }
 
-// A whole number written in decimal digits only, from `low` to `high`.
-std::optional<int> WholeNumber(const std::string& text, int low, int high) {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
-        return std::nullopt;
-    }
-    long long value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size() || value < low || value > high) {
-        return std::nullopt;
-    }
-    return static_cast<int>(value);
-}
-
 // Number of characters in UTF-8 text: every byte that does not continue a sequence.
 std::size_t CharacterCount(const std::string& text) {
     std::size_t count = 0;
@@ -166,7 +153,7 @@ ParsedLine ParseLine(const std::string& line) {
             return "noise needs a noise level from 0 to 99, not " + Quoted(argument);
         }
         action.kind = Action::Kind::Noise;
-        action.Argument = *level;
+        action.Argument = static_cast<int>(*level);
         return action;
     }
     if (verb == "update") {
@@ -182,7 +169,7 @@ ParsedLine ParseLine(const std::string& line) {
                 return "update needs a number of steps from 1 to 1000000000, not " +
                        Quoted(argument);
             }
-            action.Argument = *steps;
+            action.Argument = static_cast<int>(*steps);
         }
         return action;
     }
@@ -195,7 +182,7 @@ ParsedLine ParseLine(const std::string& line) {
             return "toggle needs a cell number from 0 to 155, not " + Quoted(argument);
         }
         action.kind = Action::Kind::Toggle;
-        action.Argument = *cell;
+        action.Argument = static_cast<int>(*cell);
         return action;
     }
     if (verb == "mode") {
