@@ -105,10 +105,7 @@ TEST_P(ContinuousRule, WithoutWeightsPotentialsDecay) {
 TEST_P(ContinuousRule, NeverReadsState) {
     std::mt19937 g(22);
     Started a;
-    for (int n = 0; n < 4; ++n) {
-        test::Paint(a.grid, test::RandomPattern(g));
-        StorePattern(a.net, a.grid);
-    }
+    test::StoreRandomPatterns(a.net, a.grid, g, 4);
     test::SetStateAndPotential(a.net, test::RandomPattern(g));
     a.net.TimeStep = 0.3f;
     Started b = a;

@@ -69,10 +69,7 @@ TEST(LocalField, UsesTheInputsAsGivenIncludingZeros) {
 TEST(LocalField, TermsOfOneThirdNeverCount) {
     std::mt19937 g(11);
     Started s;
-    for (int n = 0; n < 3; ++n) {
-        test::Paint(s.grid, test::RandomPattern(g));
-        StorePattern(s.net, s.grid);
-    }
+    test::StoreRandomPatterns(s.net, s.grid, g, 3);
     const Pattern state = test::RandomPattern(g);
     Inputs x;
     for (int j = 0; j < NeuronCount; ++j) {
@@ -128,13 +125,8 @@ TEST_P(DiscreteRule, AStoredPatternAndItsInverseAreFixedPoints) {
 
 TEST_P(DiscreteRule, RecallsAStoredLetterFromANoisyCopy) {
     std::mt19937 g(13);
-    std::vector<Pattern> stored;
     Started s;
-    for (int n = 0; n < 3; ++n) {
-        stored.push_back(test::RandomPattern(g));
-        test::Paint(s.grid, stored.back());
-        StorePattern(s.net, s.grid);
-    }
+    const std::vector<Pattern> stored = test::StoreRandomPatterns(s.net, s.grid, g, 3);
     Pattern noisy = stored[1];
     for (int k = 0; k < NeuronCount; k += 9) {
         noisy[static_cast<std::size_t>(k)] = -noisy[static_cast<std::size_t>(k)];

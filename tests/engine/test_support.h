@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/network.h"
+#include "engine/storage.h"
 
 namespace mnemora::test {
 
@@ -46,6 +47,18 @@ inline Pattern RandomPattern(std::mt19937& g) {
         v = (g() & 1u) ? 1 : -1;
     }
     return p;
+}
+
+/// Stores `count` random patterns with the learn command and returns them.
+inline std::vector<Pattern> StoreRandomPatterns(Network& net, CellGrid& grid, std::mt19937& g,
+                                                int count) {
+    std::vector<Pattern> stored;
+    for (int n = 0; n < count; ++n) {
+        stored.push_back(RandomPattern(g));
+        Paint(grid, stored.back());
+        StorePattern(net, grid);
+    }
+    return stored;
 }
 
 inline Pattern Inverse(Pattern p) {

@@ -39,10 +39,7 @@ TEST(UpdateStep, ParallelRunsTheTwoPhaseRuleAndSequentialTheInPlaceRule) {
     std::mt19937 g(32);
     for (float timeStep : {0.1f, 0.6f, 1.0f}) {
         Started base;
-        for (int n = 0; n < 3; ++n) {
-            test::Paint(base.grid, test::RandomPattern(g));
-            StorePattern(base.net, base.grid);
-        }
+        test::StoreRandomPatterns(base.net, base.grid, g, 3);
         test::SetStateAndPotential(base.net, test::RandomPattern(g));
         base.net.TimeStep = timeStep;
         for (const Setting& setting : kSettings) {
@@ -125,10 +122,7 @@ TEST(UpdateStep, FromStartUpTheModesDiffer) {
 TEST(UpdateStep, RepaintsEveryCellFromState) {
     std::mt19937 g(31);
     Started s;
-    for (int n = 0; n < 6; ++n) {
-        test::Paint(s.grid, test::RandomPattern(g));
-        StorePattern(s.net, s.grid);
-    }
+    test::StoreRandomPatterns(s.net, s.grid, g, 6);
     test::Paint(s.grid, test::RandomPattern(g));
     ReadStateFromCells(s.net, s.grid);
     float elapsed = 0.0f;
