@@ -336,6 +336,37 @@ MNEMORA_AVX512 void AllFieldsWide(const Network& net, const Inputs& x, float* ou
     }
 }
 
+// FieldsAndDistances with sixteen lanes, all rows at once.
+MNEMORA_AVX512 void FieldsAndDistancesWide(const Network& net, const Inputs& x, float* out,
+                                           std::uint32_t* distance) {
+    const __m512i magnitude = _mm512_set1_epi32(0x7FFFFFFF);
+    const __m512i half = _mm512_set1_epi32(0x3F000000);  // the bits of 0.5f
+    __m512 h[10];
+    __m512i d[10];
+#pragma GCC unroll 10
+    for (int k = 0; k < 10; ++k) {
+        h[k] = _mm512_setzero_ps();
+        d[k] = _mm512_set1_epi32(-1);
+    }
+    for (int j = 0; j < NeuronCount; ++j) {
+        const float* column = net.Weights[j].data();
+        const __m512 xj = _mm512_set1_ps(x[j]);
+#pragma GCC unroll 10
+        for (int k = 0; k < 10; ++k) {
+            const __m512 w = LoadSixteen(column, k);
+            h[k] = _mm512_maskz_roundscale_ps(0xFFFF, _mm512_add_ps(h[k], _mm512_mul_ps(w, xj)),
+                                              _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+            const __m512i size = _mm512_and_si512(_mm512_castps_si512(w), magnitude);
+            d[k] = _mm512_min_epu32(d[k], _mm512_abs_epi32(_mm512_sub_epi32(size, half)));
+        }
+    }
+#pragma GCC unroll 10
+    for (int k = 0; k < 10; ++k) {
+        _mm512_storeu_ps(out + 16 * k, h[k]);
+        _mm512_storeu_si512(distance + 16 * k, d[k]);
+    }
+}
+
 }  // namespace
 
 MNEMORA_AVX2 void AllFieldsVector(const Network& net, const Inputs& x, Fields& field, bool wide) {
@@ -351,13 +382,18 @@ MNEMORA_AVX2 void AllFieldsVector(const Network& net, const Inputs& x, Fields& f
     }
 }
 
-MNEMORA_AVX2 void StartDiscreteSweep(const Network& net, const Inputs& x, DiscreteSweep& sweep) {
-    alignas(32) std::uint32_t distance[160];
+MNEMORA_AVX2 void StartDiscreteSweep(const Network& net, const Inputs& x, DiscreteSweep& sweep,
+                                     bool wide) {
+    alignas(64) std::uint32_t distance[160];
     float* field = sweep.field.data();
-    FieldsAndDistances<0, 5>(net, x, field, distance);
-    FieldsAndDistances<5, 5>(net, x, field, distance);
-    FieldsAndDistances<10, 5>(net, x, field, distance);
-    FieldsAndDistances<15, 5>(net, x, field, distance);
+    if (wide) {
+        FieldsAndDistancesWide(net, x, field, distance);
+    } else {
+        FieldsAndDistances<0, 5>(net, x, field, distance);
+        FieldsAndDistances<5, 5>(net, x, field, distance);
+        FieldsAndDistances<10, 5>(net, x, field, distance);
+        FieldsAndDistances<15, 5>(net, x, field, distance);
+    }
     // Below 0.5 a unit in the last place is 2^-25 and above it 2^-24: 1024 units reach
     // 2^-15 below and 2^-14 above.
     for (int i = 0; i < 160; ++i) {
@@ -498,7 +534,7 @@ void AllFieldsVector(const Network&, const Inputs&, Fields&, bool) {}
 void LearnHebbVector(Network&) {}
 void AllTransfersVector(const std::array<float, NeuronCount>&, Inputs&) {}
 void ContinuousSweepVector(Network&, Inputs&, bool) {}
-void StartDiscreteSweep(const Network&, const Inputs&, DiscreteSweep&) {}
+void StartDiscreteSweep(const Network&, const Inputs&, DiscreteSweep&, bool) {}
 void ChangeDiscreteInput(const Network&, int, float, DiscreteSweep&) {}
 
 #endif

@@ -64,7 +64,7 @@ struct DiscreteSweep {
 };
 
 /// Fills `sweep` from the inputs x (the states at the start of the step).
-void StartDiscreteSweep(const Network& net, const Inputs& x, DiscreteSweep& sweep);
+void StartDiscreteSweep(const Network& net, const Inputs& x, DiscreteSweep& sweep, bool wide);
 
 /// Neuron j's input changed by delta: updates the field of the rows after j (rows up to j may
 /// change too; the sweep never reads them again).

@@ -110,7 +110,7 @@ void UpdateDiscreteInPlace(Network& net, Kernels kernels) {
     // The fields over the old states are formed for all rows at once; as the sweep changes a
     // state, the fields of the rows after it follow (see DiscreteSweep).
     DiscreteSweep sweep;
-    StartDiscreteSweep(net, x, sweep);
+    StartDiscreteSweep(net, x, sweep, kernels == Kernels::Avx512);
     for (int i = 0; i < NeuronCount; ++i) {
         const int h =
             sweep.delicate[i] ? LocalField(net, i, x) : static_cast<std::int16_t>(sweep.field[i]);
