@@ -357,7 +357,8 @@ MNEMORA_AVX512 void FieldsAndDistancesWide(const Network& net, const Inputs& x, 
             h[k] = _mm512_maskz_roundscale_ps(0xFFFF, _mm512_add_ps(h[k], _mm512_mul_ps(w, xj)),
                                               _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
             const __m512i size = _mm512_and_si512(_mm512_castps_si512(w), magnitude);
-            d[k] = _mm512_min_epu32(d[k], _mm512_abs_epi32(_mm512_sub_epi32(size, half)));
+            d[k] = _mm512_maskz_min_epu32(
+                0xFFFF, d[k], _mm512_maskz_abs_epi32(0xFFFF, _mm512_sub_epi32(size, half)));
         }
     }
 #pragma GCC unroll 10
