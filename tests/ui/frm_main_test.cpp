@@ -474,12 +474,7 @@ class FrmMainTest : public QObject {
                  << "Command7"
                  << "Command6"
                  << "Command1";
-        QStringList seen = {QApplication::focusWidget()->objectName()};
-        for (qsizetype i = 1; i < expected.size(); ++i) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            seen << QApplication::focusWidget()->objectName();
-        }
-        QCOMPARE(seen, expected);
+        QCOMPARE(TabWalk(expected.size()), expected);
     }
 
     // Every control where its twips put it (15 twips a pixel), inside the client area.
@@ -520,8 +515,7 @@ class FrmMainTest : public QObject {
         QFETCH(QRect, twips);
         MainWindowFixture f;
         QWidget* w = f.Control(name);
-        QCOMPARE(w->geometry(),
-                 QRect(twips.x() / 15, twips.y() / 15, twips.width() / 15, twips.height() / 15));
+        QCOMPARE(w->geometry(), PixelsOfTwips(twips));
         QVERIFY(f.window->rect().contains(w->geometry()));
     }
 

@@ -273,12 +273,7 @@ class FrmSettingsTest : public QObject {
             f.Choose(c);
         }
         f.In("OK")->setFocus();
-        QStringList seen = {QApplication::focusWidget()->objectName()};
-        for (qsizetype i = 1; i < expected.size(); ++i) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            seen << QApplication::focusWidget()->objectName();
-        }
-        QCOMPARE(seen, expected);
+        QCOMPARE(TabWalk(expected.size()), expected);
     }
 
     void Layout_data() {
@@ -311,8 +306,7 @@ class FrmSettingsTest : public QObject {
         QFETCH(QRect, twips);
         DialogFixture f;
         QWidget* w = f.In(name);
-        QCOMPARE(w->geometry(),
-                 QRect(twips.x() / 15, twips.y() / 15, twips.width() / 15, twips.height() / 15));
+        QCOMPARE(w->geometry(), PixelsOfTwips(twips));
         // Inside its container, and the container inside the dialog.
         QVERIFY(w->parentWidget()->rect().contains(w->geometry()));
         QVERIFY(f.dialog->rect().contains(QRect(w->mapTo(f.dialog, QPoint(0, 0)), w->size())));

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
+#include <QRect>
 #include <QStringList>
 #include <QTest>
 #include <QWindow>
@@ -57,6 +58,22 @@ inline void Click(QWidget* w) {
 inline void ClickArrow(QWidget* bar, bool up) {
     const QPoint p(bar->width() / 2, up ? 3 : bar->height() - 4);
     ClickAt(bar->window(), bar->mapTo(bar->window(), p));
+}
+
+/// The design names of the controls the Tab key visits, starting with the one that has the
+/// focus: `count` names in all.
+inline QStringList TabWalk(qsizetype count) {
+    QStringList seen = {QApplication::focusWidget()->objectName()};
+    for (qsizetype i = 1; i < count; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        seen << QApplication::focusWidget()->objectName();
+    }
+    return seen;
+}
+
+/// A rectangle given in twips, in pixels at 15 twips a pixel.
+inline QRect PixelsOfTwips(const QRect& twips) {
+    return QRect(twips.x() / 15, twips.y() / 15, twips.width() / 15, twips.height() / 15);
 }
 
 /// A main window on a fresh network, shown and active, whose messages are recorded.
