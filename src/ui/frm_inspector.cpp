@@ -7,9 +7,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -176,15 +178,16 @@ frmInspector::frmInspector(frmMain& main) : QWidget(nullptr), main_(main) {
     connect(pace_, &QSpinBox::valueChanged, this, &frmInspector::SetPace);
     connect(weights_, &WeightMap::Pointed, this, &frmInspector::ShowNeuron);
     connect(lesson_, &LessonPanel::PlayingChanged, this, &frmInspector::ShowCommands);
-    // The context menu offers the lessons too.
-    setContextMenuPolicy(Qt::ActionsContextMenu);
-    for (const auto& [caption, slot] :
-         {std::pair{QStringLiteral("Play script\u2026"), &LessonPanel::ChooseScript},
-          std::pair{QStringLiteral("Save memory\u2026"), &LessonPanel::ChooseSaveFile},
-          std::pair{QStringLiteral("Open memory\u2026"), &LessonPanel::ChooseOpenFile}}) {
-        auto* action = new QAction(caption, this);
-        connect(action, &QAction::triggered, lesson_, slot);
-        addAction(action);
+    // The context menu offers the lessons too; it pops up without waiting (frm_main.h). The
+    // spin boxes' and scroll bars' own menus would wait in an event loop of their own: theirs is
+    // this one.
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, &frmInspector::ShowMenu);
+    for (QWidget* waiting : findChildren<QAbstractSpinBox*>()) {
+        waiting->setContextMenuPolicy(Qt::NoContextMenu);
+    }
+    for (QWidget* waiting : findChildren<QScrollBar*>()) {
+        waiting->setContextMenuPolicy(Qt::NoContextMenu);
     }
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, [this] {
@@ -197,15 +200,14 @@ frmInspector::frmInspector(frmMain& main) : QWidget(nullptr), main_(main) {
         // The main window is gone: nothing more may reach it.
         mainGone_ = true;
         lesson_->Abandon();
-        timer_.stop();
         plotsDue_.stop();
         if (run_) {
             run_->Cancel();
         }
-        if (blocker_ != nullptr) {
-            blocker_->Lift();
-            blocker_->deleteLater();
-            blocker_ = nullptr;
+        LiftBlock();
+        timer_.stop();
+        if (menu_ != nullptr) {
+            menu_->close();
         }
         hide();
         deleteLater();
@@ -314,6 +316,12 @@ void frmInspector::RunToRest() {
 
 void frmInspector::Tick() {
     if (!run_ || run_->Ended() || mainGone_) {
+        if (run_ && !run_->Ended()) {
+            run_->Cancel();
+        }
+        if (run_) {
+            EndRun();
+        }
         timer_.stop();
         return;
     }
@@ -343,21 +351,32 @@ void frmInspector::StopRun() {
     }
 }
 
-void frmInspector::EndRun() {
-    timer_.stop();
+void frmInspector::LiftBlock() {
     if (blocker_ != nullptr) {
         // Possibly called from inside the block's own filter (Escape): lifted now, deleted later.
         blocker_->Lift();
         blocker_->deleteLater();
         blocker_ = nullptr;
     }
+}
+
+void frmInspector::EndRun() {
+    // Every way a run ends comes here: the hold on the windows is lifted with it.
+    timer_.stop();
+    const bool wasBlocking = blocker_ != nullptr;
+    LiftBlock();
+    if (mainGone_) {
+        return;
+    }
     SetReadout(runText_, run_->Text());
     ShowCommands();
-    emit RunStopped();
+    if (wasBlocking) {
+        emit RunStopped();
+    }
 }
 
 bool frmInspector::Running() const {
-    return timer_.isActive() || (run_ && !run_->Ended());
+    return run_ && !run_->Ended();
 }
 
 QString frmInspector::RunText() const {
@@ -394,9 +413,50 @@ QLineEdit* frmInspector::PatternReadout(int n) const {
 }
 
 void frmInspector::closeEvent(QCloseEvent* event) {
+    // Whatever the inspector runs or asks ends with it; the opener deletes it later.
     StopRun();
     lesson_->Pause();
+    lesson_->CloseDialog();
+    if (menu_ != nullptr) {
+        menu_->close();
+    }
     event->accept();
+    emit Closed();
+}
+
+QMenu* frmInspector::Menu() const {
+    return menu_;
+}
+
+void frmInspector::ShowMenu(const QPoint& position) {
+    if (mainGone_) {
+        return;
+    }
+    if (menu_ != nullptr) {
+        menu_->close();
+    }
+    // Made for this request, with the entries that can run now, and popped up: the answer
+    // comes through an entry's signal, never from a loop waiting here.
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("InspectorContextMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    struct Entry {
+        QString caption;
+        bool enabled;
+        void (LessonPanel::*slot)();
+    };
+    for (const Entry& entry : {Entry{QStringLiteral("Play script\u2026"),
+                                     lesson_->CanChooseScript(), &LessonPanel::ChooseScript},
+                               Entry{QStringLiteral("Save memory\u2026"), lesson_->CanSave(),
+                                     &LessonPanel::ChooseSaveFile},
+                               Entry{QStringLiteral("Open memory\u2026"), lesson_->CanOpen(),
+                                     &LessonPanel::ChooseOpenFile}}) {
+        QAction* action = menu->addAction(entry.caption);
+        action->setEnabled(entry.enabled);
+        connect(action, &QAction::triggered, lesson_, entry.slot);
+    }
+    menu_ = menu;
+    menu->popup(mapToGlobal(position));
 }
 
 void frmInspector::showEvent(QShowEvent* event) {

@@ -13,6 +13,8 @@
 namespace mnemora::ui {
 
 InspectorOpener::InspectorOpener(frmMain& main) : main_(main) {
+    deleteClosed_.setSingleShot(true);
+    connect(&deleteClosed_, &QTimer::timeout, this, &InspectorOpener::DeleteClosed);
     // One filter for the whole program: F2 may arrive at any control of either window, and a
     // context menu on a cell travels up to the main window only when the cell leaves it.
     QCoreApplication::instance()->installEventFilter(this);
@@ -20,19 +22,51 @@ InspectorOpener::InspectorOpener(frmMain& main) : main_(main) {
 
 InspectorOpener::~InspectorOpener() {
     QCoreApplication::instance()->removeEventFilter(this);
+    // The event loop has ended (or, in a test, runs no more): nothing of theirs waits.
     delete inspector_;
+    for (const QPointer<frmInspector>& closed : closed_) {
+        delete closed.data();
+    }
     delete menu_;
 }
 
 frmInspector& InspectorOpener::Open() {
     if (!inspector_) {
         inspector_ = new frmInspector(main_);
-        inspector_->setAttribute(Qt::WA_DeleteOnClose);
+        frmInspector* made = inspector_;
+        connect(made, &frmInspector::Closed, this, [this, made] { Retire(made); });
     }
     inspector_->show();
     inspector_->raise();
     inspector_->activateWindow();
     return *inspector_;
+}
+
+void InspectorOpener::Retire(frmInspector* closed) {
+    if (inspector_ == closed) {
+        // The next Open makes a new one, from that moment.
+        inspector_ = nullptr;
+    }
+    closed_.push_back(closed);
+    if (!deleteClosed_.isActive()) {
+        deleteClosed_.start(0);
+    }
+}
+
+void InspectorOpener::DeleteClosed() {
+    // A popup menu or a modal dialog or message box is what runs an event loop of its own; while
+    // one is open, the function that opened it may wait on the stack, inside the window it
+    // belongs to. So the closed windows go only when none is open.
+    if (QApplication::activePopupWidget() != nullptr ||
+        QApplication::activeModalWidget() != nullptr) {
+        deleteClosed_.start(RetryDeletion);
+        return;
+    }
+    std::vector<QPointer<frmInspector>> closed;
+    closed.swap(closed_);
+    for (const QPointer<frmInspector>& window : closed) {
+        delete window.data();
+    }
 }
 
 frmInspector* InspectorOpener::Inspector() const {

@@ -128,8 +128,38 @@ bool LessonPanel::Usable() const {
 
 void LessonPanel::Abandon() {
     abandoned_ = true;
+    playing_ = false;
     timer_.stop();
     Block(false);
+    CloseDialog();
+}
+
+std::string LessonPanel::WhyNot() const {
+    if (abandoned_) {
+        return "the main window has closed";
+    }
+    if (playing_) {
+        return "a script is playing; pause it first";
+    }
+    if (busy_ && busy_()) {
+        return "a run to rest goes on; stop it first";
+    }
+    if (!main_.isEnabled()) {
+        return "the settings dialog is open; press its OK first";
+    }
+    return {};
+}
+
+bool LessonPanel::CanChooseScript() const {
+    return choose_->isEnabled();
+}
+
+bool LessonPanel::CanSave() const {
+    return save_->isEnabled();
+}
+
+bool LessonPanel::CanOpen() const {
+    return open_->isEnabled();
 }
 
 void LessonPanel::ShowCommands() {
@@ -179,13 +209,59 @@ void LessonPanel::Block(bool on) {
     }
 }
 
-void LessonPanel::ChooseScript() {
-    const QString file =
-        QFileDialog::getOpenFileName(this, QStringLiteral("Play script"), QString(),
-                                     QStringLiteral("Scripts (*.txt *.script);;All files (*)"));
-    if (!file.isEmpty() && LoadScript(file.toStdString())) {
-        Play();
+void LessonPanel::AskForFile(const QString& caption, const QString& filter, bool save,
+                             std::function<void(const QString&)> answer) {
+    if (abandoned_) {
+        return;
     }
+    if (dialog_ != nullptr) {
+        // One question at a time: the one asked already comes forward.
+        dialog_->raise();
+        dialog_->activateWindow();
+        return;
+    }
+    // Opened without waiting for it, so that no event loop of its own runs on this panel's
+    // stack; a child of the panel, it goes when the inspector goes.
+    auto* dialog = new QFileDialog(this, caption, QString(), filter);
+    dialog->setObjectName(QStringLiteral("FileDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    if (save) {
+        dialog->selectFile(QStringLiteral("lesson.memory"));
+    }
+    connect(dialog, &QFileDialog::fileSelected, this,
+            [this, answer = std::move(answer)](const QString& file) {
+                if (!file.isEmpty() && !abandoned_) {
+                    answer(file);
+                }
+            });
+    dialog_ = dialog;
+    dialog->open();
+}
+
+QFileDialog* LessonPanel::Dialog() const {
+    return dialog_;
+}
+
+void LessonPanel::CloseDialog() {
+    if (dialog_ != nullptr) {
+        dialog_->reject();
+    }
+}
+
+void LessonPanel::ChooseScript() {
+    AskForFile(QStringLiteral("Play script"),
+               QStringLiteral("Scripts (*.txt *.script);;All files (*)"), false,
+               [this](const QString& file) {
+                   if (const std::string why = WhyNot(); !why.empty()) {
+                       main_.Say(ToQString("The script was not played: " + why + "."));
+                       return;
+                   }
+                   if (LoadScript(file.toStdString())) {
+                       Play();
+                   }
+               });
 }
 
 bool LessonPanel::LoadScript(const std::filesystem::path& path) {
@@ -211,9 +287,10 @@ void LessonPanel::LoadScriptText(const std::string& text, const QString& name) {
 }
 
 void LessonPanel::Play() {
-    if (Playing() || !Usable() || !session::CanPlay(playback_)) {
+    if (playing_ || !Usable() || !session::CanPlay(playback_)) {
         return;
     }
+    playing_ = true;
     Block(true);
     timer_.start();
     ShowCommands();
@@ -221,9 +298,11 @@ void LessonPanel::Play() {
 }
 
 void LessonPanel::Pause() {
-    if (!Playing()) {
+    // Every way playing ends comes here: the hold on the windows is lifted with it.
+    if (!playing_) {
         return;
     }
+    playing_ = false;
     timer_.stop();
     Block(false);
     ShowPlayback();
@@ -247,8 +326,9 @@ void LessonPanel::Tick() {
         Pause();
         return;
     }
+    QPointer<LessonPanel> alive(this);
     PlayOne();
-    if (!session::CanPlay(playback_)) {
+    if (alive != nullptr && !session::CanPlay(playback_)) {
         Pause();
     }
 }
@@ -260,7 +340,6 @@ void LessonPanel::PlayOne() {
     // A message box shown below runs an event loop of its own: no tick may start another line
     // meanwhile.
     playingLine_ = true;
-    const bool wasPlaying = Playing();
     timer_.stop();
     session::ScriptControl control;
     control.SavesAllowed = false;
@@ -275,11 +354,17 @@ void LessonPanel::PlayOne() {
         printed_->appendPlainText(ToQString(print));
     }
     ShowPlayback();
+    // The main window's message box waits for the user in an event loop of its own; this panel
+    // may be gone when it returns.
+    QPointer<LessonPanel> alive(this);
     for (const std::string& message : playback_.Messages) {
         main_.Say(ToQString(message));
+        if (alive == nullptr) {
+            return;
+        }
     }
     playingLine_ = false;
-    if (wasPlaying && session::CanPlay(playback_) && blocker_ != nullptr) {
+    if (playing_ && session::CanPlay(playback_)) {
         timer_.start();
     }
     ShowCommands();
@@ -299,21 +384,21 @@ void LessonPanel::SetTickInterval(int milliseconds) {
 }
 
 void LessonPanel::ChooseSaveFile() {
-    const QString file = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Save memory"), QStringLiteral("lesson.memory"),
-        QStringLiteral("Mnemora memories (*.memory);;All files (*)"));
-    if (!file.isEmpty()) {
-        SaveMemoryTo(file.toStdString());
-    }
+    AskForFile(QStringLiteral("Save memory"),
+               QStringLiteral("Mnemora memories (*.memory);;All files (*)"), true,
+               [this](const QString& file) { SaveMemoryTo(file.toStdString()); });
 }
 
 void LessonPanel::ChooseOpenFile() {
-    const QString file =
-        QFileDialog::getOpenFileName(this, QStringLiteral("Open memory"), QString(),
-                                     QStringLiteral("Mnemora memories (*.memory);;All files (*)"));
-    if (!file.isEmpty()) {
-        OpenMemoryFrom(file.toStdString());
-    }
+    AskForFile(QStringLiteral("Open memory"),
+               QStringLiteral("Mnemora memories (*.memory);;All files (*)"), false,
+               [this](const QString& file) {
+                   if (const std::string why = WhyNot(); !why.empty()) {
+                       main_.Say(ToQString("The memory was not opened: " + why + "."));
+                       return;
+                   }
+                   OpenMemoryFrom(file.toStdString());
+               });
 }
 
 bool LessonPanel::SaveMemoryTo(const std::filesystem::path& path) {

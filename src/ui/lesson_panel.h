@@ -5,15 +5,22 @@
 // window's session and both windows then show their records; the line, its caption (the
 // line's comment), its prints and its messages are shown as it plays. While a script plays,
 // the user's input to the main window and the settings dialog is held off, as during a run to
-// rest; Escape there pauses it.
+// rest; Escape there pauses it. Whatever ends playing (the last line, a malformed line, Pause,
+// Stop, Escape, the inspector closed, the main window gone) lifts that hold, in one place.
+//
+// Its file dialogs open without waiting (no event loop of their own on the stack, see
+// frm_main.h): the answer comes later, when the command may no longer be possible, and then
+// says why instead of doing nothing.
 #pragma once
 
 #include <QGroupBox>
+#include <QPointer>
 #include <QTimer>
 #include <functional>
 
 #include "session/playback.h"
 
+class QFileDialog;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -36,7 +43,8 @@ class LessonPanel : public QGroupBox {
     LessonPanel(frmMain& main, std::function<bool()> busy, QWidget* parent);
     ~LessonPanel() override;
 
-    /// "Play script…": asks for a script file, then plays it from its first line.
+    /// "Play script…": asks for a script file; once one is chosen, plays it from its first
+    /// line. Returns at once; the file dialog answers later.
     void ChooseScript();
     /// Reads the script at `path` and makes it the one played, from its first line, paused.
     /// Returns false, saying why through the main window's messages, when it cannot be read.
@@ -44,15 +52,17 @@ class LessonPanel : public QGroupBox {
     /// The same for a script's text, which messages call `name`.
     void LoadScriptText(const std::string& text, const QString& name);
 
-    /// Plays from the line it stands at, at the pace set; pausing keeps that line.
+    /// Plays from the line it stands at, at the pace set; pausing keeps that line. Pause also
+    /// ends playing when the script has ended or stopped, lifting the hold on the windows.
     void Play();
     void Pause();
     /// Plays the one line it stands at.
     void StepLine();
     /// Stops playing and goes back to the first line; the windows keep what was played.
     void Stop();
-    /// Whether a script is playing (its timer runs).
-    bool Playing() const { return timer_.isActive(); }
+    /// Whether a script is playing: from Play until whatever ends it. The windows' input is
+    /// held off exactly while this holds.
+    bool Playing() const { return playing_; }
     /// The playback as it stands.
     const session::Playback& State() const { return playback_; }
 
@@ -61,9 +71,14 @@ class LessonPanel : public QGroupBox {
     /// The time between two lines in milliseconds, overriding the pace (tests).
     void SetTickInterval(int milliseconds);
 
-    /// "Save memory…" and "Open memory…": ask for a file, then save to or open it.
+    /// "Save memory…" and "Open memory…": ask for a file, then save to or open it. Return at
+    /// once; the file dialog answers later.
     void ChooseSaveFile();
     void ChooseOpenFile();
+    /// The file dialog that is waiting for an answer, or null.
+    QFileDialog* Dialog() const;
+    /// Closes a file dialog that is waiting, unanswered.
+    void CloseDialog();
     /// Saves everything the windows hold to `path`; a failure goes to the main window's
     /// messages. Returns whether it was saved.
     bool SaveMemoryTo(const std::filesystem::path& path);
@@ -78,6 +93,12 @@ class LessonPanel : public QGroupBox {
     /// end, the main window enabled or disabled).
     void ShowCommands();
 
+    /// Whether "Play script…", "Save memory…" and "Open memory…" can be used now, as their
+    /// buttons show.
+    bool CanChooseScript() const;
+    bool CanSave() const;
+    bool CanOpen() const;
+
   signals:
     /// Playing has started or stopped.
     void PlayingChanged(bool playing);
@@ -88,6 +109,9 @@ class LessonPanel : public QGroupBox {
     void ShowPlayback();
     void Block(bool on);
     bool Usable() const;
+    std::string WhyNot() const;
+    void AskForFile(const QString& caption, const QString& filter, bool save,
+                    std::function<void(const QString&)> answer);
 
     frmMain& main_;
     std::function<bool()> busy_;
@@ -95,6 +119,8 @@ class LessonPanel : public QGroupBox {
     QString scriptName_;
     QTimer timer_;
     InputBlock* blocker_ = nullptr;
+    QPointer<QFileDialog> dialog_;
+    bool playing_ = false;
     bool playingLine_ = false;
     bool abandoned_ = false;
 

@@ -379,9 +379,12 @@ class FrmInspectorTest : public QObject {
         // The main window shows each Update as the button would.
         QVERIFY(f.CellsShowGrid());
         QCOMPARE(f.Box("Text5")->text(), Read(inspector, "time"));
-        // Nothing more happens afterwards.
+        // Nothing more happens afterwards, and the main window takes input again.
         QTest::qWait(20);
         QCOMPARE(Read(inspector, "updates"), updates);
+        const QString count = f.Box("Text2")->text();
+        f.Press("learn");
+        QCOMPARE(f.Box("Text2")->text(), QString::number(count.toInt() + 1));
     }
 
     // While a run goes on the main window takes no input; Escape there stops the run.

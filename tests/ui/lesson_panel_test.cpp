@@ -169,6 +169,64 @@ class LessonPanelTest : public QObject {
         QCOMPARE(f.Box("Text2")->text(), QStringLiteral("1"));
     }
 
+    // However playing ends, the main window and the settings dialog take input again at once.
+    void EveryEndLiftsTheHold_data() {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("end");
+        const QString updates = QString("update\n").repeated(50);
+        QTest::newRow("the last line") << "learn\n"
+                                       << "";
+        QTest::newRow("the last line, a comment") << "learn\n# the end\n"
+                                                  << "";
+        QTest::newRow("a malformed line") << "letter A\nbogus\nlearn\n"
+                                          << "";
+        QTest::newRow("an impossible line") << "timestep 0.5\n"
+                                            << "";
+        QTest::newRow("a refused letter") << "letter a\n"
+                                          << "";
+        QTest::newRow("Stop") << updates << "stop";
+        QTest::newRow("Pause, then Stop") << updates << "pause, stop";
+        QTest::newRow("Pause, Play, to the end") << "letter A\nupdate\nupdate\n"
+                                                 << "pause, play";
+        QTest::newRow("Escape in the main window") << updates << "escape";
+        QTest::newRow("the inspector closed") << updates << "close";
+    }
+    void EveryEndLiftsTheHold() {
+        QFETCH(QString, script);
+        QFETCH(QString, end);
+        LessonFixture f;
+        LessonPanel& lesson = f.Lesson();
+        QPointer<frmInspector> inspector(&f.opener->Open());
+        lesson.LoadScriptText(script.toStdString(), "test");
+        lesson.SetTickInterval(end.isEmpty() ? 0 : 100);
+        lesson.Play();
+        QVERIFY(lesson.Playing());
+        if (end == "stop") {
+            lesson.Stop();
+        } else if (end == "pause, stop") {
+            lesson.Pause();
+            lesson.Stop();
+        } else if (end == "pause, play") {
+            lesson.Pause();
+            lesson.SetTickInterval(0);
+            lesson.Play();
+        } else if (end == "escape") {
+            QTest::keyClick(f.Box("Text1"), Qt::Key_Escape);
+        } else if (end == "close") {
+            QVERIFY(inspector->close());
+        }
+        QTRY_VERIFY(inspector.isNull() || !inspector->Lesson().Playing());
+        // A click in the main window works, and so does the settings dialog.
+        const QString count = f.Box("Text2")->text();
+        f.Press("learn");
+        QCOMPARE(f.Box("Text2")->text(), QString::number(count.toInt() + 1));
+        f.Press("Settings");
+        QVERIFY(f.window->Settings().isVisible());
+        Click(Button(f.window->Settings(), "OK"));
+        QVERIFY(!f.window->Settings().isVisible());
+        QVERIFY(f.window->isEnabled());
+    }
+
     void ShowsCaptionsPrintsAndMessages() {
         LessonFixture f;
         LessonPanel& lesson = f.Lesson();

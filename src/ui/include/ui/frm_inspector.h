@@ -21,6 +21,7 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
@@ -31,6 +32,7 @@
 
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QScrollArea;
 class QSpinBox;
@@ -69,7 +71,8 @@ class frmInspector : public QWidget {
     void RunToRest();
     /// Stops the run that goes on, as the user does; nothing otherwise.
     void StopRun();
-    /// Whether a run goes on: its timer is active or it has not ended. False once stopped.
+    /// Whether a run goes on: from its start until whatever ends it. The windows' input is held
+    /// off exactly while this holds.
     bool Running() const;
     /// What the run is doing or why the last one stopped ("fixed point after 3 Updates"); empty
     /// before the first run.
@@ -99,12 +102,19 @@ class frmInspector : public QWidget {
     /// The lessons: a script played in the windows, memories saved and opened.
     LessonPanel& Lesson() const { return *lesson_; }
 
+    /// The context menu that is showing, or null.
+    QMenu* Menu() const;
+
   signals:
     /// A run to rest has stopped; RunText says why.
     void RunStopped();
+    /// The window has been closed: it is hidden, and whatever it ran has stopped. Whoever made
+    /// it deletes it once that is safe (frm_main.h).
+    void Closed();
 
   protected:
-    /// Stops a run that goes on; closing changes nothing else.
+    /// Stops a run that goes on and a script that plays, closes a menu or file dialog of its
+    /// own, and raises Closed; closing changes nothing else.
     void closeEvent(QCloseEvent* event) override;
     /// The main window's cells (pointer on a cell, a click) and its enabled state.
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -114,6 +124,8 @@ class frmInspector : public QWidget {
   private:
     void Tick();
     void EndRun();
+    void LiftBlock();
+    void ShowMenu(const QPoint& position);
     void ShowCommands();
     void WatchSettings();
     void PlaceBesideMain();
@@ -127,6 +139,7 @@ class frmInspector : public QWidget {
     QTimer plotsDue_;                // the plots, drawn after the command that changed them
     QElapsedTimer lastPlots_;        // since they were last drawn
     InputBlock* blocker_ = nullptr;  // holds off input while a run goes on
+    QPointer<QMenu> menu_;           // the context menu while it shows
     QHash<const QObject*, int> cells_;
     bool settingsWatched_ = false;
     bool mainGone_ = false;

@@ -32,6 +32,28 @@
 //
 // "cells" means every cell widget takes the colour the record's CellGrid holds; Text2 and
 // Text5 show the record's texts. Messages go through the MessageSink given at construction.
+//
+// Windows, nested event loops and closing. A menu shown with exec(), a dialog or message box
+// shown with exec(), and the static file-dialog functions run an event loop of their own while
+// the function that opened them waits on the stack; the whole program's events run in that
+// loop, a window's close among them. Were the window deleted there, the waiting function would
+// go on inside a deleted object. So every window follows one rule:
+//   1. The main window and the settings dialog live until the program's event loop has ended
+//      (main() owns the main window, which owns the dialog). Only they wait in loops of their
+//      own: the modal message box (ShowMessageBox), which blocks every other window, and the
+//      toolkit's own menus of their scroll bars. Code of another window that shows a message
+//      through the main window (frmMain::Say) checks afterwards, with a guarded pointer, that
+//      it still exists.
+//   2. The other windows never wait: their context menus pop up (QMenu::popup) and answer
+//      through their entries' signals, their file dialogs open without waiting
+//      (QFileDialog::open) and answer through fileSelected. An answer comes when the command
+//      may no longer be possible, and then says why; a menu offers only what can run now.
+//      Controls whose own menus would wait (spin boxes, scroll bars) hand it to their window.
+//   3. Closing such a window (the inspector) hides it and ends what it runs: a run to rest, a
+//      playing script, its open menu and file dialog. Whoever made it deletes it later from the
+//      event loop, and only while no popup menu and no modal dialog is open (InspectorOpener).
+//   4. Whatever ends a run to rest or a playing script lifts the hold they put on the main
+//      window's and the settings dialog's input, on every path (one end function for each).
 #pragma once
 
 #include <QPointer>
