@@ -22,8 +22,6 @@ namespace {
 
 // A memory is some 300 kB; anything far larger is not one.
 constexpr std::uintmax_t LargestMemoryFile = 4u << 20;
-// More draws than a long day of noise; restoring them takes a few seconds at most.
-constexpr std::uint64_t MostRandomDraws = 1'000'000'000;
 
 const char* ModeWord(UpdateMode mode) {
     return mode == UpdateMode::Discrete ? "discrete" : "continuous";
@@ -518,7 +516,7 @@ std::variant<std::unique_ptr<Memory>, std::string> ParseMemory(std::string_view 
         }
     }
     if (const auto words = in.Next("random", 1)) {
-        if (const auto draws = ReadWhole((*words)[0], 0, MostRandomDraws)) {
+        if (const auto draws = ReadWhole((*words)[0], 0, static_cast<std::int64_t>(MostRandomDraws))) {
             memory->RandomDraws = static_cast<std::uint64_t>(*draws);
         } else {
             in.FailHere("the random source's draws must be from 0 to 1000000000, not " +

@@ -51,6 +51,10 @@ namespace mnemora::session {
 /// The newest version of the format this program writes and reads; it reads every older one.
 inline constexpr int MemoryFormatVersion = 2;
 
+/// The most draws of the random source that a memory may hold: more than a long day of
+/// noise; restoring them takes a few seconds at most.
+inline constexpr std::uint64_t MostRandomDraws = 1'000'000'000;
+
 /// What a memory file holds, read and checked.
 struct Memory {
     Network Net;
