@@ -1,5 +1,7 @@
 // Winding the random source forward to a saved count of draws, and opening a whole memory
 // whose random source has drawn the most that the reader accepts: what "Open memory…" does.
+// Also the generator's discard and its jump-ahead on both sides of discard's crossover, where
+// the two take the same time.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -20,7 +22,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// RestoreRandomSource at `draws` (the count is the benchmark's argument).
+// The generator's discard(count): one step at a time below the jump's crossover, the jump
+// from it on.
+void BM_Discard(benchmark::State& st, std::uint64_t count) {
+    MersenneTwister generator;
+    for (auto _ : st) {
+        generator.discard(count);
+        benchmark::DoNotOptimize(generator);
+    }
+}
+
+// The jump-ahead alone, at any count.
+void BM_JumpAhead(benchmark::State& st, std::uint64_t count) {
+    MersenneTwister generator;
+    for (auto _ : st) {
+        generator.JumpAhead(count);
+        benchmark::DoNotOptimize(generator);
+    }
+}
+
+// RestoreRandomSource at `draws`.
 void BM_RestoreRandomSource(benchmark::State& st, std::uint64_t draws) {
     RandomSource random;
     for (auto _ : st) {
@@ -43,7 +64,7 @@ void BM_OpenLargestMemory(benchmark::State& st) {
         st.SkipWithError(err.str().c_str());
         return;
     }
-    RestoreRandomSource(session.Random, session::MostRandomDraws);
+    RestoreRandomSource(session.Random, static_cast<std::uint64_t>(session::MostRandomDraws));
     std::string folder = (fs::temp_directory_path() / "mnemora-bench-XXXXXX").string();
     if (::mkdtemp(folder.data()) == nullptr) {
         st.SkipWithError("cannot make a folder for the memory");
@@ -70,7 +91,23 @@ void BM_OpenLargestMemory(benchmark::State& st) {
 }  // namespace
 
 void RegisterMemoryBenchmarks() {
-    const std::uint64_t counts[] = {1'000, 1'000'000, 1'000'000'000, session::MostRandomDraws};
+    // discard steps below its crossover and jumps from it on: the two sides of it, and the
+    // jump at counts of every size.
+    constexpr std::uint64_t Crossover = MersenneTwister::FewestToJump;
+    for (const std::uint64_t count : {std::uint64_t{100'000}, Crossover / 2, Crossover - 1}) {
+        benchmark::RegisterBenchmark(("Discard/Count:" + std::to_string(count)).c_str(), BM_Discard,
+                                     count)
+            ->Unit(benchmark::kMillisecond);
+    }
+    for (const std::uint64_t count :
+         {std::uint64_t{100'000}, Crossover / 2, Crossover - 1, std::uint64_t{1'000'000},
+          std::uint64_t{1'000'000'000}, std::uint64_t{1} << 63, ~std::uint64_t{0}}) {
+        benchmark::RegisterBenchmark(("JumpAhead/Count:" + std::to_string(count)).c_str(),
+                                     BM_JumpAhead, count)
+            ->Unit(benchmark::kMillisecond);
+    }
+    const std::uint64_t counts[] = {1'000, 1'000'000, 1'000'000'000,
+                                    static_cast<std::uint64_t>(session::MostRandomDraws)};
     for (const std::uint64_t draws : counts) {
         benchmark::RegisterBenchmark(("RestoreRandomSource/Draws:" + std::to_string(draws)).c_str(),
                                      BM_RestoreRandomSource, draws)
