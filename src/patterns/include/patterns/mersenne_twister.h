@@ -33,7 +33,7 @@ class MersenneTwister {
     MersenneTwister();
 
     /// Seeds from a seed sequence as std::mt19937's seed(seq) does: the state is 624 words
-    /// of seq.generate (the first made 2^31 if it would otherwise be all zeros).
+    /// of seq.generate (the first made 2^31 if no bit that the numbers depend on is 1).
     template <typename SeedSequence>
     void seed(SeedSequence& sequence) {
         std::array<result_type, StateWords> words{};
