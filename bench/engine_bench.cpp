@@ -341,6 +341,12 @@ void Register() {
 }  // namespace
 }  // namespace mnemora
 
+#ifdef MNEMORA_BENCH_MEMORY
+namespace mnemora {
+// Restoring the random source and opening a memory (memory_bench.cpp).
+void RegisterMemoryBenchmarks();
+}  // namespace mnemora
+#endif
 #ifdef MNEMORA_BENCH_WINDOW
 namespace mnemora {
 // The main window's benchmark (window_bench.cpp): needs the application object first.
@@ -354,6 +360,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     mnemora::Register();
+#ifdef MNEMORA_BENCH_MEMORY
+    mnemora::RegisterMemoryBenchmarks();
+#endif
 #ifdef MNEMORA_BENCH_WINDOW
     mnemora::RegisterWindowBenchmark(argc, argv);
 #endif

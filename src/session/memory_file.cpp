@@ -22,8 +22,6 @@ namespace {
 
 // A memory is some 300 kB; anything far larger is not one.
 constexpr std::uintmax_t LargestMemoryFile = 4u << 20;
-// More draws than a long day of noise; restoring them takes a few seconds at most.
-constexpr std::uint64_t MostRandomDraws = 1'000'000'000;
 
 const char* ModeWord(UpdateMode mode) {
     return mode == UpdateMode::Discrete ? "discrete" : "continuous";
@@ -182,11 +180,11 @@ std::optional<float> ReadFloat(std::string_view word) {
 }
 
 // A whole number from `low` to `high`, written in decimal digits (a leading '-' allowed when
-// `low` is negative).
+// `low` is negative); at most 19 of them, as many as INT64_MAX has.
 std::optional<std::int64_t> ReadWhole(std::string_view word, std::int64_t low, std::int64_t high) {
     std::int64_t value = 0;
     const std::size_t digits = word.size() - (!word.empty() && word[0] == '-' ? 1 : 0);
-    if (digits == 0 || digits > 18 ||
+    if (digits == 0 || digits > 19 ||
         word.find_first_not_of("-0123456789") != std::string_view::npos) {
         return std::nullopt;
     }
@@ -521,8 +519,8 @@ std::variant<std::unique_ptr<Memory>, std::string> ParseMemory(std::string_view 
         if (const auto draws = ReadWhole((*words)[0], 0, MostRandomDraws)) {
             memory->RandomDraws = static_cast<std::uint64_t>(*draws);
         } else {
-            in.FailHere("the random source's draws must be from 0 to 1000000000, not " +
-                        Quoted((*words)[0]));
+            in.FailHere("the random source's draws must be from 0 to " +
+                        std::to_string(MostRandomDraws) + ", not " + Quoted((*words)[0]));
         }
     }
     in.Next("end", 0);

@@ -195,7 +195,7 @@ TEST(ApplyNoise, LevelZeroDrawsNothingButReadsTheGridBack) {
 
     ApplyNoise(net, grid, elapsed, random, 0);
 
-    EXPECT_EQ(random.generator, std::mt19937{});
+    EXPECT_EQ(random.generator, MersenneTwister{});
     EXPECT_EQ(grid.CellColour(12), OnColour);
     for (int k = 0; k < NeuronCount; ++k) {
         EXPECT_EQ(net.State[k], k == 12 ? 1 : -1);

@@ -2,10 +2,12 @@
 // never been saved, and damaged files refused with their message and nothing changed.
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -235,9 +237,15 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"ChangedCellsWithoutUpdates",
                    [](std::string t) { return Replace(t, "updates ", "updates 0"); },
                    "line 174: the cells the last Update changed must be"},
-        DamageCase{"TooManyDraws",
-                   [](std::string t) { return Replace(t, "random ", "random 99999999999"); },
-                   "line 175: the random source's draws must be from 0 to 1000000000"},
+        DamageCase{
+            "TooManyDraws",
+            [](std::string t) { return Replace(t, "random ", "random 9223372036854775808"); },
+            "line 175: the random source's draws must be from 0 to 9223372036854775807, "
+            "not \"9223372036854775808\""},
+        DamageCase{"NegativeDraws",
+                   [](std::string t) { return Replace(t, "random ", "random -1"); },
+                   "line 175: the random source's draws must be from 0 to 9223372036854775807, "
+                   "not \"-1\""},
         DamageCase{"SomethingAfterTheEnd", [](std::string t) { return t + "learn\n"; },
                    "line 177: nothing may follow the \"end\" line"},
         DamageCase{"APatternTooShort",
@@ -355,6 +363,39 @@ INSTANTIATE_TEST_SUITE_P(
                    "stored pattern 2 of 3 lies in the span of the patterns before it: it adds "
                    "nothing to the projection, so the projection rule cannot have stored it"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A memory whose random source has drawn far: as far as the older reader's most, 10^9, and the
+// most this one reads. It opens with that count at once, and its next noise flips the cells
+// that a generator wound forward by two jumps adding up to the count flips.
+class FarDrawnMemory : public MemoryFileTest,
+                       public ::testing::WithParamInterface<std::uint64_t> {};
+
+TEST_P(FarDrawnMemory, OpensAndItsNoiseIsThatOfAWoundGenerator) {
+    Scripted saved(letters_, Lesson);
+    const std::string text = MemoryText(saved.session);
+    const fs::path file = folder_.Write(
+        "far.memory", Replace(text, "random ", "random " + std::to_string(GetParam())));
+    Scripted opened(letters_);
+    ASSERT_EQ(OpenMemory(opened.session, file), std::nullopt);
+    EXPECT_EQ(opened.session.Random.Draws, GetParam());
+
+    auto net = std::make_unique<Network>(opened.session.Net);
+    CellGrid grid = opened.session.Main.Grid;
+    float elapsed = 1.0f;
+    RandomSource wound;
+    wound.generator.JumpAhead(GetParam() / 2);
+    wound.generator.JumpAhead(GetParam() - GetParam() / 2);
+    ApplyNoise(*net, grid, elapsed, wound, 30);
+    opened.Run("noise 30\n");
+    EXPECT_TRUE(opened.session.Main.Grid == grid);
+    EXPECT_EQ(opened.session.Random.Draws, GetParam() + wound.Draws);
+    EXPECT_EQ(opened.session.Random.generator, wound.generator);
+}
+
+INSTANTIATE_TEST_SUITE_P(Draws, FarDrawnMemory,
+                         ::testing::Values(1'000'000'000,
+                                           static_cast<std::uint64_t>(MostRandomDraws)),
+                         [](const auto& info) { return std::to_string(info.param); });
 
 TEST_F(MemoryFileTest, TheWindowRefusesALabMemoryAndChangesNothing) {
     Scripted saved(letters_, std::string("rule projection\n") + Lesson);

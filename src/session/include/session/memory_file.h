@@ -22,7 +22,8 @@
 //   noise N                     the noise level, 0 to 99
 //   updates U                   Updates since the last letter, noise or Reset
 //   changed C                   the cells the last of them changed, -1 before the first
-//   random D                    numbers the random source has drawn from its start
+//   random D                    numbers the random source has drawn from its start,
+//                               0 to 2^63 - 1
 //   end
 //
 // That is format 1, which the window's memories (Hebb, the rounded field) are written in.
@@ -50,6 +51,13 @@ namespace mnemora::session {
 
 /// The newest version of the format this program writes and reads; it reads every older one.
 inline constexpr int MemoryFormatVersion = 2;
+
+/// The most draws of the random source that a memory may hold: INT64_MAX, 2^63 - 1, the
+/// range of the count of Updates too. No run comes near it (at a billion draws a second it
+/// would take 292 years), and a run opened from it can draw as many again before its count
+/// could wrap and stop naming the generator's state. Any count opens in milliseconds: the
+/// generator jumps ahead rather than draw the numbers one by one.
+inline constexpr std::int64_t MostRandomDraws = INT64_MAX;
 
 /// What a memory file holds, read and checked.
 struct Memory {
