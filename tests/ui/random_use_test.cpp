@@ -96,9 +96,17 @@ class AnswerFiles {
         std::string edited = text;
         edited.replace(edited.find("state "), 8, "state 7 ");
         files_ << Write("edited.memory", edited);
+        // One whose random source has drawn the most a memory may hold.
+        std::string far = text;
+        far.replace(far.find("\nrandom 0\n"), 10,
+                    "\nrandom " + std::to_string(session::MostRandomDraws) + "\n");
+        farDrawn_ = Write("far-drawn.memory", far);
+        files_ << farDrawn_;
         files_ << dir_.filePath("does-not-exist.memory");
     }
     const QStringList& Files() const { return files_; }
+    /// The memory whose random source has drawn the most.
+    const QString& FarDrawn() const { return farDrawn_; }
 
   private:
     QString Write(const char* name, const std::string& bytes) {
@@ -108,6 +116,7 @@ class AnswerFiles {
     }
     QTemporaryDir dir_;
     QStringList files_;
+    QString farDrawn_;
 };
 
 class RandomUse;
@@ -405,6 +414,20 @@ class RandomUse {
                 if (action->text() == QStringLiteral("Open memory\u2026") && action->isEnabled()) {
                     finding_ = QStringLiteral("Open memory\u2026 offered while it cannot run");
                 }
+            }
+            return step;
+        }
+        if (step == "Open memory\u2026 with the most draws") {
+            inspector->Lesson().ChooseOpenFile();
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) {
+                finding_ = QStringLiteral("Open memory\u2026 asked for no file");
+                return step;
+            }
+            AnswerFileDialog(dialog,
+                             static_cast<int>(answers_->Files().indexOf(answers_->FarDrawn())));
+            if (f_->random.Draws != session::MostRandomDraws) {
+                finding_ = QStringLiteral("the memory with the most draws did not open");
             }
             return step;
         }
@@ -869,6 +892,8 @@ class RandomUseTest : public QObject {
             << QStringList{"F2", "right-click the energy plot", "close the inspector"};
         QTest::newRow("the main window closed under the inspector's menu")
             << QStringList{"F2", "right-click the energy plot", "close the main window"};
+        QTest::newRow("a memory whose random source has drawn the most")
+            << QStringList{"F2", "Open memory\u2026 with the most draws"};
         QTest::newRow("Open memory offered while the settings dialog is shown")
             << QStringList{"Settings", "F2 in the settings dialog", "right-click the energy plot",
                            "Open memory\u2026 is not offered"};
