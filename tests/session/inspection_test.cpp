@@ -2,8 +2,8 @@
 // and the run to rest one Update at a time, against values worked out by hand.
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -454,17 +454,17 @@ TEST(RestRunReadout, GoesWithTheCountOfUpdatesItRanIn) {
         std::function<void(Fresh&)> then;
         bool kept;
     };
-    for (const Case& c : {Case{"a click", [](Fresh& f) { ClickCell(*f.net, f.main, 7); }, true},
-                          Case{"learn", [](Fresh& f) { PressLearn(*f.net, f.main); }, true},
-                          Case{"Reset", [](Fresh& f) { PressReset(*f.net, f.main); }, false},
-                          Case{"noise",
-                               [](Fresh& f) { PressApplyNoise(*f.net, f.main, f.random); }, false},
-                          Case{"a clean start",
-                               [](Fresh& f) {
-                                   Session s{*f.net, f.random, f.main, f.settings, {}};
-                                   StartClean(s);
-                               },
-                               false}}) {
+    for (const Case& c :
+         {Case{"a click", [](Fresh& f) { ClickCell(*f.net, f.main, 7); }, true},
+          Case{"learn", [](Fresh& f) { PressLearn(*f.net, f.main); }, true},
+          Case{"Reset", [](Fresh& f) { PressReset(*f.net, f.main); }, false},
+          Case{"noise", [](Fresh& f) { PressApplyNoise(*f.net, f.main, f.random); }, false},
+          Case{"a clean start",
+               [](Fresh& f) {
+                   Session s{*f.net, f.random, f.main, f.settings, {}};
+                   StartClean(s);
+               },
+               false}}) {
         auto f = OneStoredPattern(UpdateMode::Discrete, UpdateTiming::Sequential, 1, {3, 4, 100});
         RestRun run(f->main);
         while (run.Continues(*f->net, f->settings)) {
@@ -478,7 +478,6 @@ TEST(RestRunReadout, GoesWithTheCountOfUpdatesItRanIn) {
         EXPECT_EQ(RestRun(3).ReadoutText(f->main), "running: 0 Updates");
     }
 }
-
 
 struct RestRunCase {
     const char* name;

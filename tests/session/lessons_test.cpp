@@ -1,8 +1,6 @@
 // The demonstration scripts that come with the program do what their captions say; they are
 // found where the program is installed or built; and each plays in the windows after any other
 // exactly as `mnemora-lab run` plays it alone, or goes on from it as from a saved memory.
-#include <unistd.h>
-
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +15,7 @@
 #include "session/memory_file.h"
 #include "session/playback.h"
 #include "session/script.h"
+#include "session_test_support.h"
 
 namespace mnemora::session {
 namespace {
@@ -85,8 +84,8 @@ TEST(LessonFolders, InstalledThenBesideTheProgramThenTheSourceTree) {
 }
 
 TEST(FindLessons, TheShippedLessonsByFileNameUnderTheirHeadlines) {
-    const std::vector<Lesson> lessons =
-        FindLessons(LessonFolders("/nonexistent/bin", fs::path(MNEMORA_LESSONS).parent_path().parent_path()));
+    const std::vector<Lesson> lessons = FindLessons(
+        LessonFolders("/nonexistent/bin", fs::path(MNEMORA_LESSONS).parent_path().parent_path()));
     const fs::path folder = MNEMORA_LESSONS;
     EXPECT_EQ(lessons,
               (std::vector<Lesson>{
@@ -101,21 +100,7 @@ TEST(FindLessons, TheShippedLessonsByFileNameUnderTheirHeadlines) {
                    folder / "recall.txt"}}));
 }
 
-// A folder of its own for one test.
-struct Folder {
-    fs::path path;
-    Folder() {
-        std::string pattern = (fs::path(::testing::TempDir()) / "lessons-XXXXXX").string();
-        path = ::mkdtemp(pattern.data());
-    }
-    ~Folder() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-    void Write(const std::string& name, const std::string& text) const {
-        std::ofstream(path / name, std::ios::binary) << text;
-    }
-};
+using Folder = testing::TempFolder;
 
 TEST(FindLessons, OnlyScriptsOfTheFirstFolderThatExists) {
     Folder first;
@@ -239,17 +224,16 @@ class LessonAfterLesson : public ::testing::TestWithParam<LessonPair> {
         PlayToTheEnd(first, s);
         return s;
     }();
+    // mnemora-lab run's: a fresh start.
+    std::unique_ptr<SessionRecords> lab_ = std::make_unique<SessionRecords>();
+    Session labSession_ = (StartSession(*lab_, MNEMORA_SHIPPED_PATTERN_FILE), lab_->Refs());
 };
 
 TEST_P(LessonAfterLesson, StartedCleanItPlaysAsTheLabRunsItAlone) {
     Playback second = PlaybackOf(ReadLesson(GetParam().second));
     StartPlayback(second, session_, LessonStart::Clean);
     const Shown window = PlayToTheEnd(second, session_);
-
-    auto lab = std::make_unique<SessionRecords>();
-    StartSession(*lab, MNEMORA_SHIPPED_PATTERN_FILE);
-    Session labSession = lab->Refs();
-    ExpectShownAlike(window, RunAsTheLab(ReadLesson(GetParam().second), labSession));
+    ExpectShownAlike(window, RunAsTheLab(ReadLesson(GetParam().second), labSession_));
 }
 
 TEST_P(LessonAfterLesson, FromHereItGoesOnAsTheLabFromASavedMemory) {
@@ -259,12 +243,9 @@ TEST_P(LessonAfterLesson, FromHereItGoesOnAsTheLabFromASavedMemory) {
     StartPlayback(second, session_, LessonStart::FromHere);
     const Shown window = PlayToTheEnd(second, session_);
 
-    // mnemora-lab run --memory FILE: a fresh start, the memory opened into it.
-    auto lab = std::make_unique<SessionRecords>();
-    StartSession(*lab, MNEMORA_SHIPPED_PATTERN_FILE);
-    Session labSession = lab->Refs();
-    LoadMemory(labSession, *std::get<std::unique_ptr<Memory>>(saved));
-    ExpectShownAlike(window, RunAsTheLab(ReadLesson(GetParam().second), labSession));
+    // mnemora-lab run --memory FILE: the memory opened into a fresh start.
+    LoadMemory(labSession_, *std::get<std::unique_ptr<Memory>>(saved));
+    ExpectShownAlike(window, RunAsTheLab(ReadLesson(GetParam().second), labSession_));
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, LessonAfterLesson, ::testing::ValuesIn(EveryOrderOfTwo()),

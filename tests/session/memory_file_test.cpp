@@ -16,31 +16,14 @@
 #include "session/pattern_names.h"
 #include "session/script.h"
 #include "session/session.h"
+#include "session_test_support.h"
 
 namespace mnemora::session {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A folder of its own for the files of one test.
-struct Folder {
-    fs::path path;
-    Folder() {
-        std::string pattern = (fs::path(::testing::TempDir()) / "memory-XXXXXX").string();
-        path = ::mkdtemp(pattern.data());
-    }
-    ~Folder() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-    fs::path Write(const std::string& name, const std::string& text) const {
-        std::ofstream(path / name, std::ios::binary) << text;
-        return path / name;
-    }
-    std::size_t Entries() const {
-        return static_cast<std::size_t>(std::distance(fs::directory_iterator(path), {}));
-    }
-};
+using Folder = testing::TempFolder;
 
 // A session on the formula letters, driven by a script.
 struct Scripted {
@@ -78,11 +61,33 @@ void ExpectSame(const Session& a, const Session& b) {
         << "the lab's choices";
 }
 
+// A damaged file: a change to a good file's text, and the start of the message it brings.
+struct DamageCase {
+    const char* name;
+    std::function<std::string(std::string)> damage;
+    const char* message;  // after "FILE: "
+};
+
 class MemoryFileTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { letters_ = testsupport::WriteFormulaLetters("memory_letters"); }
     static fs::path letters_;
     Folder folder_;
+
+    // The memory `script` leaves, damaged, is refused with the case's message, and the session
+    // that tried to open it is left as it was.
+    void ExpectRefused(const std::string& script, const DamageCase& damage) {
+        Scripted saved(letters_, script);
+        const fs::path file = folder_.Write("damaged", damage.damage(MemoryText(saved.session)));
+        Scripted other(letters_, "letter M\nlearn\n");
+        Scripted untouched(letters_, "letter M\nlearn\n");
+        const Message problem = OpenMemory(other.session, file);
+        ASSERT_TRUE(problem.has_value());
+        const std::string name = fs::weakly_canonical(file).string();
+        EXPECT_EQ(problem->substr(name.size() + 2, std::strlen(damage.message)), damage.message)
+            << *problem;
+        ExpectSame(other.session, untouched.session);
+    }
 };
 fs::path MemoryFileTest::letters_;
 
@@ -142,13 +147,6 @@ TEST_F(MemoryFileTest, ASaveThatCannotBeWrittenSaysSoAndLeavesNothing) {
     EXPECT_NE(problem->find("no such folder"), std::string::npos) << *problem;
     EXPECT_EQ(folder_.Entries(), 0u);
 }
-
-// A damaged file: a change to a good file's text, and the start of the message it brings.
-struct DamageCase {
-    const char* name;
-    std::function<std::string(std::string)> damage;
-    const char* message;  // after "FILE: "
-};
 
 // The text with the first line beginning `key` replaced by `line`.
 std::string Replace(std::string text, const std::string& key, const std::string& line) {
@@ -308,16 +306,7 @@ INSTANTIATE_TEST_SUITE_P(
 class DamagedLabMemory : public MemoryFileTest, public ::testing::WithParamInterface<DamageCase> {};
 
 TEST_P(DamagedLabMemory, IsRefused) {
-    Scripted saved(letters_, std::string("rule storkey\nfield exact\n") + Lesson);
-    const fs::path file = folder_.Write("damaged", GetParam().damage(MemoryText(saved.session)));
-    Scripted other(letters_, "letter M\nlearn\n");
-    Scripted untouched(letters_, "letter M\nlearn\n");
-    const Message problem = OpenMemory(other.session, file);
-    ASSERT_TRUE(problem.has_value());
-    const std::string name = fs::weakly_canonical(file).string();
-    EXPECT_EQ(problem->substr(name.size() + 2, std::strlen(GetParam().message)), GetParam().message)
-        << *problem;
-    ExpectSame(other.session, untouched.session);
+    ExpectRefused(std::string("rule storkey\nfield exact\n") + Lesson, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -494,16 +483,7 @@ TEST_F(MemoryFileTest, AnOlderFormatOpensWithEveryPatternUnnamed) {
 class DamagedLetters : public MemoryFileTest, public ::testing::WithParamInterface<DamageCase> {};
 
 TEST_P(DamagedLetters, AreRefused) {
-    Scripted saved(letters_, Named);
-    const fs::path file = folder_.Write("damaged", GetParam().damage(MemoryText(saved.session)));
-    Scripted other(letters_, "letter M\nlearn\n");
-    Scripted untouched(letters_, "letter M\nlearn\n");
-    const Message problem = OpenMemory(other.session, file);
-    ASSERT_TRUE(problem.has_value());
-    const std::string name = fs::weakly_canonical(file).string();
-    EXPECT_EQ(problem->substr(name.size() + 2, std::strlen(GetParam().message)), GetParam().message)
-        << *problem;
-    ExpectSame(other.session, untouched.session);
+    ExpectRefused(Named, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(

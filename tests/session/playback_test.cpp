@@ -163,15 +163,14 @@ TEST_P(ActionTextTest, WithoutTheCommentAndTheAligningBlanks) {
     EXPECT_EQ(ActionText(GetParam().line), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, ActionTextTest,
-                         ::testing::Values(ActionTextCase{"letter A        # One letter.", "letter A"},
-                                           ActionTextCase{"  update\t 3  \r", "update 3"},
-                                           ActionTextCase{"learn", "learn"},
-                                           ActionTextCase{"# only a comment", ""},
-                                           ActionTextCase{"", ""},
-                                           ActionTextCase{"save  my   file # later",
-                                                          "save my file"},
-                                           ActionTextCase{"letter \xC3\xA9", "letter \xC3\xA9"}));
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ActionTextTest,
+    ::testing::Values(ActionTextCase{"letter A        # One letter.", "letter A"},
+                      ActionTextCase{"  update\t 3  \r", "update 3"},
+                      ActionTextCase{"learn", "learn"}, ActionTextCase{"# only a comment", ""},
+                      ActionTextCase{"", ""},
+                      ActionTextCase{"save  my   file # later", "save my file"},
+                      ActionTextCase{"letter \xC3\xA9", "letter \xC3\xA9"}));
 
 TEST_F(PlaybackTest, ThePlayedLineWithItsCaptionAndTheNextLine) {
     Playback playback = PlaybackOf(Lesson);
