@@ -86,15 +86,16 @@ class Inspection {
     /// command has ended. Reads its arguments; changes nothing of them.
     void Observe(const Network& net, const MainWindow& window);
 
-    /// The energy of the state at the last Refresh.
+    /// The energy of the state at the last Refresh or Observe.
     double Energy() const { return energy_; }
-    /// The energy after the last Update less the energy before it, when the previous Refresh
-    /// saw the state before it; none before the first Update after a start, or when the
-    /// inspector did not see the state before.
+    /// The energy after the last Update less the energy before it, when the look before
+    /// (Refresh or Observe) saw the state before it; none before the first Update after a
+    /// start, or when the inspector did not see the state before.
     std::optional<double> EnergyChange() const { return energyChange_; }
     /// Where the network stands (RestOf), at the last Refresh.
     session::Rest Rest() const { return rest_; }
-    /// The overlap with each stored pattern, in the order learned.
+    /// The overlap with each stored pattern, in the order learned, at the last Refresh or
+    /// Observe.
     const std::vector<Overlap>& Overlaps() const { return overlaps_; }
     /// The pattern or inverse nearest the state.
     const session::Nearest& Nearest() const { return nearest_; }
