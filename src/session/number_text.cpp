@@ -1,5 +1,6 @@
 #include "session/number_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <optional>
@@ -39,19 +40,98 @@ std::optional<std::uint64_t> WholeNumber(const std::string& text, std::uint64_t 
     return value;
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence that begins `text` at `at`, and the character it
+// encodes; a length of 0 when the bytes there begin no well-formed sequence (a stray
+// continuation byte, an overlong form, a surrogate, a value beyond U+10FFFF, a sequence cut
+// short).
+struct Utf8Character {
+    std::size_t length = 0;
+    char32_t code = 0;
+};
+
+Utf8Character DecodeUtf8(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[at + k]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) {
+        return {1, lead};
+    }
+    std::size_t length = 0;
+    unsigned char low = 0x80;  // the range the second byte must lie in
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;   // no overlong forms
+        high = lead == 0xED ? 0x9F : 0xBF;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;   // no overlong forms
+        high = lead == 0xF4 ? 0x8F : 0xBF;  // nothing beyond U+10FFFF
+    } else {
+        return {};
+    }
+    if (at + length > text.size() || byte(1) < low || byte(1) > high) {
+        return {};
+    }
+    char32_t code = lead & (0xFF >> (length + 1));
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(k) & 0xC0) != 0x80) {
+            return {};
+        }
+        code = (code << 6) | (byte(k) & 0x3F);
+    }
+    return {length, code};
+}
+
+// Whether a character shows as itself in a message: not a control (C0, DEL, C1), a line or
+// paragraph separator, a bidirectional control (which would reorder the text around it), the
+// byte-order mark or a noncharacter.
+bool Printable(char32_t c) {
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+        return false;
+    }
+    if (c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x2028 && c <= 0x202E) ||
+        (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF) {
+        return false;
+    }
+    return !((c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE);
+}
+
+void AppendEscaped(std::string& out, unsigned char byte) {
+    char escape[8];
+    std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned>(byte));
+    out += escape;
+}
+
+}  // namespace
+
 std::string QuotedText(std::string_view text, std::size_t limit) {
     std::string quoted = "\"";
-    for (const char c : text.substr(0, limit)) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned>(byte));
-            quoted += escape;
-        } else {
-            quoted += c;
+    const std::size_t end = std::min(limit, text.size());
+    std::size_t at = 0;
+    while (at < end) {
+        const Utf8Character c = DecodeUtf8(text, at);
+        if (c.length == 0) {
+            AppendEscaped(quoted, static_cast<unsigned char>(text[at]));
+            ++at;
+            continue;
         }
+        if (at + c.length > end) {
+            break;  // a character is never cut in two
+        }
+        if (Printable(c.code)) {
+            quoted.append(text.substr(at, c.length));
+        } else {
+            for (std::size_t k = 0; k < c.length; ++k) {
+                AppendEscaped(quoted, static_cast<unsigned char>(text[at + k]));
+            }
+        }
+        at += c.length;
     }
-    return quoted + (text.size() > limit ? "...\"" : "\"");
+    return quoted + (at < text.size() ? "...\"" : "\"");
 }
 
 std::optional<double> DecimalNumber(const std::string& text, double low, double high) {

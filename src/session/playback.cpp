@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "patterns/pattern_file.h"
+#include "session/lessons.h"
 
 namespace mnemora::session {
 namespace {
@@ -25,6 +26,7 @@ Playback PlaybackOf(const std::string& text) {
         }
         playback.Lines.push_back(line);
     }
+    playback.Headline = LessonHeadline(playback.Lines);
     return playback;
 }
 
@@ -59,6 +61,28 @@ std::size_t NextLineNumber(const Playback& playback) {
     return playback.Next + (playback.Problem.empty() ? 1 : 0);
 }
 
+std::string ActionText(const std::string& line) {
+    std::string text;
+    for (const std::string& word : WordsOf(line)) {
+        text += (text.empty() ? "" : " ") + word;
+    }
+    return text;
+}
+
+std::string NextLineText(const Playback& playback) {
+    return CanPlay(playback) ? ActionText(playback.Lines[playback.Next]) : std::string();
+}
+
+std::size_t PlayedLineNumber(const Playback& playback) {
+    return playback.Next;
+}
+
+std::string PlayedLineText(const Playback& playback) {
+    return playback.Next > 0 && playback.Next <= playback.Lines.size()
+               ? ActionText(playback.Lines[playback.Next - 1])
+               : std::string();
+}
+
 void PlayNextLine(Playback& playback, Session& session, ScriptControl& control) {
     if (!CanPlay(playback)) {
         return;
@@ -68,6 +92,7 @@ void PlayNextLine(Playback& playback, Session& session, ScriptControl& control) 
     playback.Caption = CommentOf(line);
     playback.Prints.clear();
     playback.Messages.clear();
+    playback.Printed.clear();
     ++playback.Next;
     control.Stopped = false;
 
@@ -80,11 +105,18 @@ void PlayNextLine(Playback& playback, Session& session, ScriptControl& control) 
         if (ownMessages) {
             control.Message = [&](const std::string& text) { playback.Messages.push_back(text); };
         }
+        const bool ownPrints = !control.Printed;
+        if (ownPrints) {
+            control.Printed = [&](const PrintText& print) { playback.Printed.push_back(print); };
+        }
         std::ostringstream out;
         std::ostringstream err;
         problem = RunAction(session, *action, out, err, &control);
         if (ownMessages) {
             control.Message = nullptr;
+        }
+        if (ownPrints) {
+            control.Printed = nullptr;
         }
         std::istringstream printed(out.str());
         for (std::string print; std::getline(printed, print);) {
@@ -106,6 +138,14 @@ void Rewind(Playback& playback) {
     playback.Caption.clear();
     playback.Prints.clear();
     playback.Messages.clear();
+    playback.Printed.clear();
+}
+
+void StartPlayback(Playback& playback, Session& session, LessonStart start) {
+    Rewind(playback);
+    if (start == LessonStart::Clean) {
+        StartClean(session);
+    }
 }
 
 }  // namespace mnemora::session

@@ -54,4 +54,8 @@ std::string RestRun::Text() const {
     return "stopped by you after " + Updates(pressed_);
 }
 
+std::string RestRun::ReadoutText(const MainWindow& window) const {
+    return starts_ && *starts_ != window.Starts ? std::string() : Text();
+}
+
 }  // namespace mnemora::session

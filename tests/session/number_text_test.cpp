@@ -37,6 +37,76 @@ TEST(JsonString, EscapesWhatJsonRequires) {
     EXPECT_EQ(JsonString("a\"b\\c\nd\x01"), "\"a\\\"b\\\\c\\nd\\u0001\"");
 }
 
+// A byte string and the text that quotes it in a message.
+struct QuotedCase {
+    const char* name;
+    std::string bytes;
+    std::size_t limit;
+    const char* quoted;
+};
+class QuotedTextTest : public ::testing::TestWithParam<QuotedCase> {};
+
+TEST_P(QuotedTextTest, EscapesEveryByteThatIsNotPrintableUtf8) {
+    EXPECT_EQ(QuotedText(GetParam().bytes, GetParam().limit), GetParam().quoted);
+}
+
+constexpr std::size_t All = std::string_view::npos;
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, QuotedTextTest,
+    ::testing::Values(
+        QuotedCase{"Empty", "", All, "\"\""}, QuotedCase{"Ascii", "letter A", All, "\"letter A\""},
+        QuotedCase{"ANulAndAnFF", std::string("\x00\xFF", 2), All, "\"\\x00\\xFF\""},
+        QuotedCase{"TabAndDelete", "a\tb\x7F", All, "\"a\\x09b\\x7F\""},
+        QuotedCase{"TwoByteLetter", "\xC3\xA9t\xC3\xA9", All, "\"\xC3\xA9t\xC3\xA9\""},  // été
+        QuotedCase{"MinusSign",
+                   "\xE2\x88\x92"
+                   "1",
+                   All,
+                   "\"\xE2\x88\x92"
+                   "1\""},
+        QuotedCase{"FourByteCharacter", "\xF0\x9F\x98\x80", All, "\"\xF0\x9F\x98\x80\""},
+        QuotedCase{"HighestCharacter", "\xF4\x8F\xBF\xBD", All, "\"\xF4\x8F\xBF\xBD\""},
+        QuotedCase{"AStrayContinuation",
+                   "a\x80"
+                   "b",
+                   All, "\"a\\x80b\""},
+        QuotedCase{"ALeadCutShort", "\xC3", All, "\"\\xC3\""},
+        QuotedCase{"ALeadBeforeAscii", "\xC3(", All, "\"\\xC3(\""},
+        QuotedCase{"ThreeBytesCutShort", "\xE2\x88", All, "\"\\xE2\\x88\""},
+        QuotedCase{"OverlongSlash", "\xC0\xAF", All, "\"\\xC0\\xAF\""},
+        QuotedCase{"OverlongThreeBytes", "\xE0\x80\xAF", All, "\"\\xE0\\x80\\xAF\""},
+        QuotedCase{"Surrogate", "\xED\xA0\x80", All, "\"\\xED\\xA0\\x80\""},
+        QuotedCase{"BeyondTheLastCharacter", "\xF4\x90\x80\x80", All, "\"\\xF4\\x90\\x80\\x80\""},
+        QuotedCase{"NoLeadOfFive", "\xF8\x88\x80\x80\x80", All, "\"\\xF8\\x88\\x80\\x80\\x80\""},
+        QuotedCase{"C1NextLine",
+                   "a\xC2\x85"
+                   "b",
+                   All, "\"a\\xC2\\x85b\""},
+        QuotedCase{"C1Csi",
+                   "\xC2\x9B"
+                   "2J",
+                   All, "\"\\xC2\\x9B2J\""},
+        QuotedCase{"NoBreakSpaceStays", "\xC2\xA0", All, "\"\xC2\xA0\""},
+        QuotedCase{"LineSeparator", "\xE2\x80\xA8", All, "\"\\xE2\\x80\\xA8\""},
+        QuotedCase{"RightToLeftOverride",
+                   "ab\xE2\x80\xAE"
+                   "cd",
+                   All, "\"ab\\xE2\\x80\\xAEcd\""},
+        QuotedCase{"RightToLeftIsolate", "\xE2\x81\xA7", All, "\"\\xE2\\x81\\xA7\""},
+        QuotedCase{"ByteOrderMark",
+                   "\xEF\xBB\xBF"
+                   "x",
+                   All, "\"\\xEF\\xBB\\xBFx\""},
+        QuotedCase{"Noncharacter", "\xEF\xBF\xBF", All, "\"\\xEF\\xBF\\xBF\""},
+        QuotedCase{"CutAtTheLimit", "abcdef", 3, "\"abc...\""},
+        QuotedCase{"ExactlyTheLimit", "abc", 3, "\"abc\""},
+        QuotedCase{"NeverInsideACharacter", "a\xC3\xA9", 2, "\"a...\""},
+        QuotedCase{"ACharacterThatFits", "a\xC3\xA9", 3, "\"a\xC3\xA9\""},
+        QuotedCase{"EscapesCountTheirBytes", std::string("\x00\x00\x00", 3), 2,
+                   "\"\\x00\\x00...\""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(TimeStepTenths, TheScrollBarsTenSteps) {
     struct Row {
         const char* text;

@@ -15,8 +15,12 @@ std::string ShortestText(float value);
 /// The shortest decimal text that reads back to exactly `value` as a double.
 std::string ShortestText(double value);
 
-/// `text` quoted for a message: in double quotes, control bytes written as \xHH, and cut to
-/// its first `limit` bytes with "..." before the closing quote when longer.
+/// `text` quoted for a message, in double quotes: well-formed UTF-8 as it is ("é", "−"), and
+/// as \xHH every byte that is not part of a printable character: bytes of no well-formed
+/// sequence (a stray FF, an overlong form, a surrogate), and the bytes of the controls (C0,
+/// DEL, C1), the line and paragraph separators, the bidirectional controls, the byte-order
+/// mark and the noncharacters. Cut to at most its first `limit` bytes, never inside a
+/// character, with "..." before the closing quote when longer. Reads `text` only.
 std::string QuotedText(std::string_view text, std::size_t limit = std::string_view::npos);
 
 /// `text` as a JSON string literal, quotes included, with quotes, backslashes and control

@@ -3,10 +3,12 @@
 // the text that says why the run stopped.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
 #include "engine/network.h"
+#include "session/main_window.h"
 #include "session/rest.h"
 #include "session/settings_dialog.h"
 
@@ -26,6 +28,10 @@ class RestRun {
   public:
     /// A run that presses at most `limit` Updates.
     explicit RestRun(int limit = DefaultRestLimit) : limit_(limit) {}
+    /// The same, begun in the count of Updates that `window` is in (window.Starts), which its
+    /// readout stands for (ReadoutText).
+    explicit RestRun(const MainWindow& window, int limit = DefaultRestLimit)
+        : limit_(limit), starts_(window.Starts) {}
 
     /// Whether the caller presses another Update now: RunToRestStop with the Updates pressed so
     /// far. When that says stop, the run ends for its reason. False once the run has ended.
@@ -50,8 +56,16 @@ class RestRun {
     /// Updates", "stopped by you after 7 Updates".
     std::string Text() const;
 
+    /// The inspector's readout of the run: Text() while `window` is in the count of Updates the
+    /// run began in; empty once a letter, noise, Reset, a clean start or an opened memory has
+    /// begun another, for the Updates it counted are gone then (after Reset the readout no
+    /// longer says "fixed point after 1 Update"). A run made without a window always shows
+    /// Text(). Reads `window` only.
+    std::string ReadoutText(const MainWindow& window) const;
+
   private:
     int limit_;
+    std::optional<std::uint64_t> starts_;
     int pressed_ = 0;
     std::optional<RestRunEnd> end_;
 };
