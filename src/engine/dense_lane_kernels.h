@@ -1,0 +1,248 @@
+// The dense memory's vector kernels, each written once over a lane type L of lanes.h (private
+// to the engine, x86-64 only).
+//
+// Included only by dense_kernels_avx2.cpp and dense_kernels_avx512.cpp, which name their
+// instruction set in MNEMORA_KERNEL_TARGET first; as in lane_kernels.h, every header is read
+// before the set is switched on, and the templates sit in an unnamed namespace.
+//
+// A row's patterns are taken in groups of L::Doubles (doubles) or L::Width (integers), which
+// divide 64, so that a group's bits lie in one word; the patterns after the last whole group run
+// through the plain step of dense_terms.h. The eight running sums: with L::Doubles lanes,
+// 8 / L::Doubles vectors take the groups in turn, so lane k of vector a holds the sum of the
+// mu = a * L::Doubles + k (mod 8), in the order of mu, as the plain loops have it.
+#pragma once
+
+#if defined(__x86_64__)
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
+#include "dense_kernels.h"
+#include "dense_terms.h"
+#include "engine/dense_memory.h"
+#include "lanes.h"
+
+#ifndef MNEMORA_KERNEL_TARGET
+#error "dense_lane_kernels.h needs MNEMORA_KERNEL_TARGET, the instruction set of its lane type"
+#endif
+
+MNEMORA_BEGIN_TARGET(MNEMORA_KERNEL_TARGET)
+
+namespace mnemora::detail {
+namespace {
+
+// +1 where a group's bit is set, -1 elsewhere.
+template <class L>
+typename L::D SignsOf(unsigned bits) {
+    return L::BlendDouble(L::DoubleMaskOfBits(bits), L::SetDouble(1.0), L::SetDouble(-1.0));
+}
+
+// The polynomial term of L::Doubles overlaps x at once, as PolynomialTerm has it.
+template <class L, bool Rectified>
+typename L::D TermsOf(const DenseMemory& memory, typename L::D x) {
+    const typename L::D z = x * x;
+    const double* c = memory.Coefficients.data();
+    const std::size_t count = memory.Coefficients.size();
+    typename L::D q = L::SetDouble(c[0]);
+    for (std::size_t k = 1; k < count; ++k) {
+        q = q * z + L::SetDouble(c[k]);
+    }
+    if (memory.Odd) {
+        q = q * x;
+    }
+    if constexpr (Rectified) {
+        const typename L::D zero = L::SetDouble(0.0);
+        const typename L::D low =
+            L::BlendDouble(L::EqualDouble(x, zero), L::SetDouble(memory.AtZero), zero);
+        q = L::BlendDouble(L::GreaterDouble(x, zero), q, low);
+    }
+    return q;
+}
+
+// PolynomialSum: the terms are exact integers, so four vectors of sums run side by side in
+// any order.
+template <class L, bool Rectified>
+double PolynomialSumOf(const DenseMemory& memory, const std::uint64_t* row,
+                       const std::int32_t* overlaps, double shift) {
+    constexpr int G = L::Doubles;
+    using D = typename L::D;
+    const int patterns = memory.Patterns;
+    const D sh = L::SetDouble(shift);
+    D acc[4] = {L::SetDouble(0.0), L::SetDouble(0.0), L::SetDouble(0.0), L::SetDouble(0.0)};
+    int mu = 0;
+    for (; mu + 4 * G <= patterns; mu += 4 * G) {
+#pragma GCC unroll 4
+        for (int a = 0; a < 4; ++a) {
+            const D xi = SignsOf<L>(PatternBits(row, mu + a * G, G));
+            const D x = L::DoublesOfInts(overlaps + mu + a * G) - sh * xi;
+            acc[a] = acc[a] + TermsOf<L, Rectified>(memory, x) * xi;
+        }
+    }
+    for (; mu + G <= patterns; mu += G) {
+        const D xi = SignsOf<L>(PatternBits(row, mu, G));
+        const D x = L::DoublesOfInts(overlaps + mu) - sh * xi;
+        acc[0] = acc[0] + TermsOf<L, Rectified>(memory, x) * xi;
+    }
+    alignas(64) double lanes[G];
+    L::StoreDoubles(lanes, (acc[0] + acc[1]) + (acc[2] + acc[3]));
+    double h = 0.0;
+    for (int k = 0; k < G; ++k) {
+        h += lanes[k];
+    }
+    for (; mu < patterns; ++mu) {
+        const double xi = PatternSign(row, mu);
+        h += PolynomialTerm(memory, overlaps[mu] - shift * xi) * xi;
+    }
+    return h;
+}
+
+template <class L>
+double PolynomialSum(const DenseMemory& memory, const std::uint64_t* row,
+                     const std::int32_t* overlaps, double shift) {
+    return Rectified(memory) ? PolynomialSumOf<L, true>(memory, row, overlaps, shift)
+                             : PolynomialSumOf<L, false>(memory, row, overlaps, shift);
+}
+
+template <class L>
+std::int32_t Flip(const std::uint64_t* row, std::int32_t* overlaps, int patterns,
+                  std::int32_t delta) {
+    constexpr int W = L::Width;
+    const typename L::I up = L::SetInt(delta);
+    const typename L::I down = L::SetInt(-delta);
+    typename L::I best = L::SetInt(INT32_MIN);
+    int mu = 0;
+    for (; mu + W <= patterns; mu += W) {
+        const typename L::I step = L::BlendInt(L::IntMaskOfBits(PatternBits(row, mu, W)), up, down);
+        const typename L::I m = L::AddInt(L::LoadInts(overlaps + mu), step);
+        L::StoreInts(overlaps + mu, m);
+        best = L::MaxInt(best, m);
+    }
+    std::int32_t largest = L::LargestInt(best);
+    for (; mu < patterns; ++mu) {
+        overlaps[mu] += PatternBit(row, mu) != 0 ? delta : -delta;
+        largest = std::max(largest, overlaps[mu]);
+    }
+    return largest;
+}
+
+template <class L>
+void Weights(const std::int32_t* overlaps, int patterns, const double* decay, std::int32_t largest,
+             double* weights) {
+    constexpr int G = L::Doubles;
+    int mu = 0;
+    for (; mu + G <= patterns; mu += G) {
+        L::StoreDoubles(weights + mu, L::GatherBelow(decay, largest, overlaps + mu));
+    }
+    for (; mu < patterns; ++mu) {
+        weights[mu] = decay[largest - overlaps[mu]];
+    }
+}
+
+// The eight running sums of Term::Group(bits, values) over the groups, then Term::Plain(mu)
+// for the patterns after the last whole eight. (Function objects rather than lambdas: a lambda
+// would not be compiled for the kernels' instruction set.)
+template <class L, class Term>
+double EightSums(const Term& term, const std::uint64_t* row, const double* values, int patterns) {
+    constexpr int G = L::Doubles;
+    constexpr int A = 8 / G;
+    typename L::D acc[A];
+    for (int a = 0; a < A; ++a) {
+        acc[a] = L::SetDouble(0.0);
+    }
+    int mu = 0;
+    for (; mu + 8 <= patterns; mu += 8) {
+#pragma GCC unroll 2
+        for (int a = 0; a < A; ++a) {
+            const int at = mu + a * G;
+            acc[a] = acc[a] + term.Group(row == nullptr ? 0u : PatternBits(row, at, G),
+                                         L::LoadDoubles(values + at));
+        }
+    }
+    alignas(64) double s[8];
+    for (int a = 0; a < A; ++a) {
+        L::StoreDoubles(s + a * G, acc[a]);
+    }
+    for (; mu < patterns; ++mu) {
+        s[mu % 8] += term.Plain(row, values, mu);
+    }
+    return JoinEight(s);
+}
+
+// The values where xi = +1 (Plus) or -1, 0 elsewhere.
+template <class L, bool Plus>
+struct OneSide {
+    typename L::D Group(unsigned bits, typename L::D v) const {
+        const typename L::D zero = L::SetDouble(0.0);
+        return Plus ? L::BlendDouble(L::DoubleMaskOfBits(bits), v, zero)
+                    : L::BlendDouble(L::DoubleMaskOfBits(bits), zero, v);
+    }
+    double Plain(const std::uint64_t* row, const double* values, int mu) const {
+        return (PatternBit(row, mu) != 0) == Plus ? values[mu] : 0.0;
+    }
+};
+
+// xi times the values.
+template <class L>
+struct Signed {
+    typename L::D Group(unsigned bits, typename L::D v) const {
+        return L::BlendDouble(L::DoubleMaskOfBits(bits), v, L::SetDouble(0.0) - v);
+    }
+    double Plain(const std::uint64_t* row, const double* values, int mu) const {
+        return PatternBit(row, mu) != 0 ? values[mu] : 0.0 - values[mu];
+    }
+};
+
+// The values themselves.
+template <class L>
+struct Unsigned {
+    typename L::D Group(unsigned, typename L::D v) const { return v; }
+    double Plain(const std::uint64_t*, const double* values, int mu) const { return values[mu]; }
+};
+
+template <class L>
+void SplitSums(const std::uint64_t* row, const double* values, int patterns, double& plus,
+               double& minus) {
+    plus = EightSums<L>(OneSide<L, true>{}, row, values, patterns);
+    minus = EightSums<L>(OneSide<L, false>{}, row, values, patterns);
+}
+
+template <class L>
+double SignedSum(const std::uint64_t* row, const double* values, int patterns) {
+    return EightSums<L>(Signed<L>{}, row, values, patterns);
+}
+
+template <class L>
+void AddSigned(const std::uint64_t* row, double* values, int patterns, double v) {
+    constexpr int G = L::Doubles;
+    const typename L::D plus = L::SetDouble(v);
+    const typename L::D minus = L::SetDouble(0.0 - v);
+    int mu = 0;
+    for (; mu + G <= patterns; mu += G) {
+        const typename L::D step =
+            L::BlendDouble(L::DoubleMaskOfBits(PatternBits(row, mu, G)), plus, minus);
+        L::StoreDoubles(values + mu, L::LoadDoubles(values + mu) + step);
+    }
+    for (; mu < patterns; ++mu) {
+        values[mu] = values[mu] + (PatternBit(row, mu) != 0 ? v : 0.0 - v);
+    }
+}
+
+template <class L>
+double Sum(const double* values, int patterns) {
+    return EightSums<L>(Unsigned<L>{}, nullptr, values, patterns);
+}
+
+/// The kernels over lane type L.
+template <class L>
+constexpr DenseLaneKernels DenseKernelsOver() {
+    return {&PolynomialSum<L>, &Flip<L>,      &Weights<L>, &SplitSums<L>,
+            &SignedSum<L>,     &AddSigned<L>, &Sum<L>};
+}
+
+}  // namespace
+}  // namespace mnemora::detail
+
+MNEMORA_END_TARGET
+
+#endif  // __x86_64__
