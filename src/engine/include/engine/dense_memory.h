@@ -37,9 +37,10 @@
 // So the n = 2 memory with its own term left out decides exactly as the exact field
 // (field_choice.h) over Hebb weights C / P with a zero diagonal, and the gradient form as the
 // exact field over C / P with the self weights of 1 that the learn command stores. The learn
-// command rounds its running average to single precision after every pattern; for P = 1, 2, 4,
-// 8, ..., 128 its weights are exactly C / P, and then h_i = 4 P ExactLocalField (diagonal set
-// to 0) and h_i = 2 P ExactLocalField, bit for bit (dense_memory_test.cpp shows both).
+// command rounds its running average to single precision after every pattern; for P = 1, 2, 4
+// and 8 its weights are exactly C / P, and then h_i = 4 P ExactLocalField (diagonal set to 0)
+// and h_i = 2 P ExactLocalField, bit for bit (dense_memory_test.cpp shows both); from P = 16 on
+// some weights are rounded, and the exact field over them can differ from C / P's near a tie.
 //
 // Exactness. Overlaps are integers, kept exactly in 32 bits and brought up to date on every
 // flip (each changes by +-2). A polynomial field is a sum of integers, formed in double
@@ -47,8 +48,8 @@
 // F(x - 1) over the own-term-left-out overlaps |x| <= N - 1, or F'(m) over |m| <= N) is at most
 // 2^53, and then every partial sum in any order is an integer below 2^53, held exactly: the
 // field is the exact integer whatever the order of the terms or the width of the vectors. At
-// N = 156 that allows every P up to 100,000 for n <= 5 (n = 5: P <= 1,540,000; n = 6: P <= 8,100;
-// dense_memory_test.cpp checks these figures).
+// N = 156 that allows every P up to 100,000 for n <= 5 (n = 5: P <= 1,560,367; n = 6: P <= 8,388;
+// n = 7: P <= 46; dense_memory_test.cpp checks these figures).
 // The exponential's decision is exact: the weights e^(b (m_mu - R)) with R the largest overlap
 // are all at most 1 (no overflow), summed for the patterns with xi^mu_i = +1 and -1 apart, and
 // the sign of the difference is taken where a bound on every rounding shows it certain; where it
