@@ -20,6 +20,16 @@ double PlainPolynomialSum(const DenseMemory& memory, const std::uint64_t* row,
     return h;
 }
 
+void PlainSignedPowers(const std::uint64_t* row, const std::int32_t* overlaps, int patterns, int,
+                       int first, int count, double* sums) {
+    for (int c = 0; c < count; ++c) {
+        sums[c] = 0.0;
+    }
+    for (int mu = 0; mu < patterns; ++mu) {
+        SignedPowersOfOne(PatternSign(row, mu), overlaps[mu], first, count, sums);
+    }
+}
+
 std::int32_t PlainFlip(const std::uint64_t* row, std::int32_t* overlaps, int patterns,
                        std::int32_t delta) {
     std::int32_t largest = INT32_MIN;
@@ -28,6 +38,13 @@ std::int32_t PlainFlip(const std::uint64_t* row, std::int32_t* overlaps, int pat
         largest = std::max(largest, overlaps[mu]);
     }
     return largest;
+}
+
+void PlainFlipOnly(const std::uint64_t* row, std::int32_t* overlaps, int patterns,
+                   std::int32_t delta) {
+    for (int mu = 0; mu < patterns; ++mu) {
+        overlaps[mu] += PatternBit(row, mu) != 0 ? delta : -delta;
+    }
 }
 
 void PlainWeights(const std::int32_t* overlaps, int patterns, const double* decay,
@@ -73,8 +90,8 @@ double PlainSum(const double* values, int patterns) {
 }  // namespace
 
 constinit const DenseLaneKernels PlainDenseKernels = {
-    &PlainPolynomialSum, &PlainFlip,      &PlainWeights, &PlainSplitSums,
-    &PlainSignedSum,     &PlainAddSigned, &PlainSum};
+    &PlainPolynomialSum, &PlainSignedPowers, &PlainFlip,      &PlainFlipOnly, &PlainWeights,
+    &PlainSplitSums,     &PlainSignedSum,    &PlainAddSigned, &PlainSum};
 
 const DenseLaneKernels& DenseKernelsOf(Kernels kernels) {
 #if defined(__x86_64__)

@@ -21,9 +21,17 @@ struct DenseLaneKernels {
     /// (an exact integer below 2^53). Reads the row and the overlaps.
     double (*PolynomialSum)(const DenseMemory& memory, const std::uint64_t* row,
                             const std::int32_t* overlaps, double shift);
+    /// sums[c] = sum over mu < P of xi^mu m_mu^(first + 2c) for c < count (first >= 1,
+    /// 1 <= count <= 3), exact integers below 2^53, every |m_mu| at most `neurons`. Reads the
+    /// row and the overlaps.
+    void (*SignedPowers)(const std::uint64_t* row, const std::int32_t* overlaps, int patterns,
+                         int neurons, int first, int count, double* sums);
     /// m_mu += delta xi^mu for mu < P; returns the largest m_mu after it (INT32_MIN for P = 0).
     std::int32_t (*Flip)(const std::uint64_t* row, std::int32_t* overlaps, int patterns,
                          std::int32_t delta);
+    /// The same without the largest m_mu.
+    void (*FlipOnly)(const std::uint64_t* row, std::int32_t* overlaps, int patterns,
+                     std::int32_t delta);
     /// weights_mu = decay[largest - m_mu] for mu < P. Reads the overlaps and decay.
     void (*Weights)(const std::int32_t* overlaps, int patterns, const double* decay,
                     std::int32_t largest, double* weights);

@@ -35,7 +35,7 @@ namespace {
 // +1 where a group's bit is set, -1 elsewhere.
 template <class L>
 typename L::D SignsOf(unsigned bits) {
-    return L::BlendDouble(L::DoubleMaskOfBits(bits), L::SetDouble(1.0), L::SetDouble(-1.0));
+    return L::SignsOfBits(bits);
 }
 
 // The polynomial term of L::Doubles overlaps x at once, as PolynomialTerm has it.
@@ -104,9 +104,159 @@ double PolynomialSum(const DenseMemory& memory, const std::uint64_t* row,
                              : PolynomialSumOf<L, false>(memory, row, overlaps, shift);
 }
 
+// SignedPowers: the sums over mu of xi^mu m_mu^e for e = first, first + 2, ... (Count of
+// them), exact integers in any order.
+template <class L, int Count>
+void SignedPowersOf(const std::uint64_t* row, const std::int32_t* overlaps, int patterns, int first,
+                    double* sums) {
+    constexpr int G = L::Doubles;
+    using D = typename L::D;
+    D acc[2][Count];
+    for (int a = 0; a < 2; ++a) {
+        for (int c = 0; c < Count; ++c) {
+            acc[a][c] = L::SetDouble(0.0);
+        }
+    }
+    int mu = 0;
+    for (; mu + 2 * G <= patterns; mu += 2 * G) {
+#pragma GCC unroll 2
+        for (int a = 0; a < 2; ++a) {
+            const D xi = SignsOf<L>(PatternBits(row, mu + a * G, G));
+            const D m = L::DoublesOfInts(overlaps + mu + a * G);
+            const D z = m * m;
+            D p = (first & 1) != 0 ? m : z;
+            for (int e = (first & 1) != 0 ? 1 : 2; e < first; e += 2) {
+                p = p * z;
+            }
+            acc[a][0] = acc[a][0] + p * xi;
+#pragma GCC unroll 4
+            for (int c = 1; c < Count; ++c) {
+                p = p * z;
+                acc[a][c] = acc[a][c] + p * xi;
+            }
+        }
+    }
+    for (int c = 0; c < Count; ++c) {
+        alignas(64) double lanes[G];
+        L::StoreDoubles(lanes, acc[0][c] + acc[1][c]);
+        double s = 0.0;
+        for (int k = 0; k < G; ++k) {
+            s += lanes[k];
+        }
+        sums[c] = s;
+    }
+    for (; mu < patterns; ++mu) {
+        SignedPowersOfOne(PatternSign(row, mu), overlaps[mu], first, Count, sums);
+    }
+}
+
+// SignedPowers where every |m|^e is at most 2^24: 32-bit integers in L::Width lanes, two
+// groups at a time, each lane's sums passed on to 64 bits before they could overflow (after
+// 127 groups at least).
+template <class L, int First, int Count>
+struct SmallSignedPowers {
+    using I = typename L::I;
+    static constexpr int W = L::Width;
+
+    static void Add(const std::uint64_t* row, const std::int32_t* overlaps, int mu, I* acc) {
+        const unsigned bits = PatternBits(row, mu, W);
+        const I m = L::LoadInts(overlaps + mu);
+        I p = m;
+        I z = m;
+        if constexpr (First > 1 || Count > 1) {
+            z = L::MulInt(m, m);
+        }
+        if constexpr (First % 2 == 0) {
+            p = z;
+        }
+        for (int e = First % 2 == 0 ? 2 : 1; e < First; e += 2) {
+            p = L::MulInt(p, z);
+        }
+        acc[0] = L::AddInt(acc[0], L::SignedInts(bits, p));
+        if constexpr (Count > 1) {
+            p = L::MulInt(p, z);
+            acc[1] = L::AddInt(acc[1], L::SignedInts(bits, p));
+        }
+    }
+
+    static void Run(const std::uint64_t* row, const std::int32_t* overlaps, int patterns,
+                    std::int64_t largest, double* sums) {
+        const std::int64_t block = (std::int64_t{1} << 31) / (largest + 1) - 1;
+        std::int64_t total[Count] = {};
+        const int whole = patterns - patterns % W;
+        int mu = 0;
+        while (mu < whole) {
+            I even[Count];
+            I odd[Count];
+            for (int c = 0; c < Count; ++c) {
+                even[c] = L::SetInt(0);
+                odd[c] = L::SetInt(0);
+            }
+            const int end = static_cast<int>(std::min<std::int64_t>(whole, mu + block * W));
+            for (; mu + 2 * W <= end; mu += 2 * W) {
+                Add(row, overlaps, mu, even);
+                Add(row, overlaps, mu + W, odd);
+            }
+            if (mu < end) {
+                Add(row, overlaps, mu, even);
+                mu += W;
+            }
+            for (int c = 0; c < Count; ++c) {
+                total[c] += L::WidenedSum(even[c]) + L::WidenedSum(odd[c]);
+            }
+        }
+        for (int c = 0; c < Count; ++c) {
+            sums[c] = static_cast<double>(total[c]);
+        }
+        for (; mu < patterns; ++mu) {
+            SignedPowersOfOne(PatternSign(row, mu), overlaps[mu], First, Count, sums);
+        }
+    }
+};
+
 template <class L>
-std::int32_t Flip(const std::uint64_t* row, std::int32_t* overlaps, int patterns,
-                  std::int32_t delta) {
+void SignedPowers(const std::uint64_t* row, const std::int32_t* overlaps, int patterns, int neurons,
+                  int first, int count, double* sums) {
+    // The largest |m|^e, while it stays at most 2^24.
+    std::int64_t largest = 1;
+    for (int e = 0; e < first + 2 * (count - 1) && largest <= (1 << 24); ++e) {
+        largest *= neurons;
+    }
+    if (largest <= (1 << 24)) {
+        const int shape = 10 * count + first;
+        if (shape == 11) {
+            return SmallSignedPowers<L, 1, 1>::Run(row, overlaps, patterns, largest, sums);
+        }
+        if (shape == 12) {
+            return SmallSignedPowers<L, 2, 1>::Run(row, overlaps, patterns, largest, sums);
+        }
+        if (shape == 13) {
+            return SmallSignedPowers<L, 3, 1>::Run(row, overlaps, patterns, largest, sums);
+        }
+        if (shape == 21) {
+            return SmallSignedPowers<L, 1, 2>::Run(row, overlaps, patterns, largest, sums);
+        }
+        if (shape == 22) {
+            return SmallSignedPowers<L, 2, 2>::Run(row, overlaps, patterns, largest, sums);
+        }
+    }
+    switch (count) {
+        case 1:
+            SignedPowersOf<L, 1>(row, overlaps, patterns, first, sums);
+            return;
+        case 2:
+            SignedPowersOf<L, 2>(row, overlaps, patterns, first, sums);
+            return;
+        default:
+            SignedPowersOf<L, 3>(row, overlaps, patterns, first, sums);
+            return;
+    }
+}
+
+// m += delta xi, and the largest m where Largest (the exponential's reference).
+template <class L, bool Largest>
+std::int32_t FlipOf(const std::uint64_t* row, std::int32_t* overlaps, int patterns,
+                    std::int32_t delta) {
     constexpr int W = L::Width;
     const typename L::I up = L::SetInt(delta);
     const typename L::I down = L::SetInt(-delta);
@@ -116,9 +266,11 @@ std::int32_t Flip(const std::uint64_t* row, std::int32_t* overlaps, int patterns
         const typename L::I step = L::BlendInt(L::IntMaskOfBits(PatternBits(row, mu, W)), up, down);
         const typename L::I m = L::AddInt(L::LoadInts(overlaps + mu), step);
         L::StoreInts(overlaps + mu, m);
-        best = L::MaxInt(best, m);
+        if constexpr (Largest) {
+            best = L::MaxInt(best, m);
+        }
     }
-    std::int32_t largest = L::LargestInt(best);
+    std::int32_t largest = Largest ? L::LargestInt(best) : INT32_MIN;
     for (; mu < patterns; ++mu) {
         overlaps[mu] += PatternBit(row, mu) != 0 ? delta : -delta;
         largest = std::max(largest, overlaps[mu]);
@@ -127,12 +279,27 @@ std::int32_t Flip(const std::uint64_t* row, std::int32_t* overlaps, int patterns
 }
 
 template <class L>
+std::int32_t Flip(const std::uint64_t* row, std::int32_t* overlaps, int patterns,
+                  std::int32_t delta) {
+    return FlipOf<L, true>(row, overlaps, patterns, delta);
+}
+
+template <class L>
+void FlipOnly(const std::uint64_t* row, std::int32_t* overlaps, int patterns, std::int32_t delta) {
+    FlipOf<L, false>(row, overlaps, patterns, delta);
+}
+
+// The gather pays only in sixteen lanes: in AVX2 it is slower on some processors (AMD's Zen)
+// than the plain lookups, which give the same values.
+template <class L>
 void Weights(const std::int32_t* overlaps, int patterns, const double* decay, std::int32_t largest,
              double* weights) {
     constexpr int G = L::Doubles;
     int mu = 0;
-    for (; mu + G <= patterns; mu += G) {
-        L::StoreDoubles(weights + mu, L::GatherBelow(decay, largest, overlaps + mu));
+    if constexpr (G == 8) {
+        for (; mu + G <= patterns; mu += G) {
+            L::StoreDoubles(weights + mu, L::GatherBelow(decay, largest, overlaps + mu));
+        }
     }
     for (; mu < patterns; ++mu) {
         weights[mu] = decay[largest - overlaps[mu]];
@@ -169,19 +336,6 @@ double EightSums(const Term& term, const std::uint64_t* row, const double* value
     return JoinEight(s);
 }
 
-// The values where xi = +1 (Plus) or -1, 0 elsewhere.
-template <class L, bool Plus>
-struct OneSide {
-    typename L::D Group(unsigned bits, typename L::D v) const {
-        const typename L::D zero = L::SetDouble(0.0);
-        return Plus ? L::BlendDouble(L::DoubleMaskOfBits(bits), v, zero)
-                    : L::BlendDouble(L::DoubleMaskOfBits(bits), zero, v);
-    }
-    double Plain(const std::uint64_t* row, const double* values, int mu) const {
-        return (PatternBit(row, mu) != 0) == Plus ? values[mu] : 0.0;
-    }
-};
-
 // xi times the values.
 template <class L>
 struct Signed {
@@ -200,11 +354,41 @@ struct Unsigned {
     double Plain(const std::uint64_t*, const double* values, int mu) const { return values[mu]; }
 };
 
+// Both sides in one pass: eight running sums for each.
 template <class L>
 void SplitSums(const std::uint64_t* row, const double* values, int patterns, double& plus,
                double& minus) {
-    plus = EightSums<L>(OneSide<L, true>{}, row, values, patterns);
-    minus = EightSums<L>(OneSide<L, false>{}, row, values, patterns);
+    constexpr int G = L::Doubles;
+    constexpr int A = 8 / G;
+    const typename L::D zero = L::SetDouble(0.0);
+    typename L::D up[A];
+    typename L::D down[A];
+    for (int a = 0; a < A; ++a) {
+        up[a] = zero;
+        down[a] = zero;
+    }
+    int mu = 0;
+    for (; mu + 8 <= patterns; mu += 8) {
+#pragma GCC unroll 2
+        for (int a = 0; a < A; ++a) {
+            const int at = mu + a * G;
+            const typename L::DM on = L::DoubleMaskOfBits(PatternBits(row, at, G));
+            const typename L::D v = L::LoadDoubles(values + at);
+            up[a] = up[a] + L::BlendDouble(on, v, zero);
+            down[a] = down[a] + L::BlendDouble(on, zero, v);
+        }
+    }
+    alignas(64) double p[8];
+    alignas(64) double m[8];
+    for (int a = 0; a < A; ++a) {
+        L::StoreDoubles(p + a * G, up[a]);
+        L::StoreDoubles(m + a * G, down[a]);
+    }
+    for (; mu < patterns; ++mu) {
+        (PatternBit(row, mu) != 0 ? p : m)[mu % 8] += values[mu];
+    }
+    plus = JoinEight(p);
+    minus = JoinEight(m);
 }
 
 template <class L>
@@ -236,8 +420,8 @@ double Sum(const double* values, int patterns) {
 /// The kernels over lane type L.
 template <class L>
 constexpr DenseLaneKernels DenseKernelsOver() {
-    return {&PolynomialSum<L>, &Flip<L>,      &Weights<L>, &SplitSums<L>,
-            &SignedSum<L>,     &AddSigned<L>, &Sum<L>};
+    return {&PolynomialSum<L>, &SignedPowers<L>, &Flip<L>,      &FlipOnly<L>, &Weights<L>,
+            &SplitSums<L>,     &SignedSum<L>,    &AddSigned<L>, &Sum<L>};
 }
 
 }  // namespace

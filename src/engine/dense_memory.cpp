@@ -1,6 +1,8 @@
 #include "engine/dense_memory.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -84,6 +86,33 @@ void SetPolynomial(DenseMemory& memory) {
         memory.AtZero = 0.0;  // n max(0, 0)^(n - 1)
     }
     memory.LargestTerm = static_cast<double>(LargestTerm(s, memory.Neurons));
+    if (s.Function != DenseFunction::Polynomial) {
+        return;
+    }
+    if (s.Own == OwnTerm::Included) {
+        memory.PowerFirst = n - 1;
+        memory.PowerCount = 1;
+        return;
+    }
+    if (n > 7) {
+        return;
+    }
+    // g(x) = sum over k of c_k x^k; (m - sigma xi)^k = sum over j of C(k, j) m^(k - j)
+    // (-sigma xi)^j, and xi times it takes xi m^e for even j and -sigma m^e for odd j.
+    memory.PowerFirst = n % 2 == 1 ? 2 : 1;
+    memory.PowerCount = n % 2 == 1 ? (n - 1) / 2 : n / 2;
+    memory.SignedExpansion.assign(static_cast<std::size_t>(n), 0);
+    memory.PlainExpansion.assign(static_cast<std::size_t>(n), 0);
+    for (int q = 1; q <= n; q += 2) {
+        const int k = n - q;
+        const Wide c = 2 * Binomial(n, q);
+        for (int j = 0; j <= k; ++j) {
+            const Wide term = c * Binomial(k, j);
+            auto& side = j % 2 == 0 ? memory.SignedExpansion : memory.PlainExpansion;
+            side[static_cast<std::size_t>(k - j)] += static_cast<std::int64_t>(term);
+        }
+    }
+    memory.RowBalance.assign(static_cast<std::size_t>(memory.Neurons), 0);
 }
 
 void SetExponential(DenseMemory& memory) {
@@ -128,12 +157,101 @@ void SetProjections(const DenseMemory& memory, DenseRecall& recall,
     }
 }
 
+// The signed power sums of row i at the recall's overlaps: S[e] for the e the kernels form,
+// and S[0]; for the gradient S_(n - 1) alone, in S[0].
+using PowerSums = std::array<std::int64_t, 8>;
+
+PowerSums RowPowers(const DenseMemory& memory, const DenseRecall& recall, int i,
+                    const detail::DenseLaneKernels& k) {
+    PowerSums S;
+    double sums[3];
+    k.SignedPowers(Row(memory, i), recall.Overlaps.data(), memory.Patterns, memory.Neurons,
+                   memory.PowerFirst, memory.PowerCount, sums);
+    if (memory.Settings.Own == OwnTerm::Included) {
+        S[0] = static_cast<std::int64_t>(sums[0]);  // S_(n-1), the only one the gradient needs
+        return S;
+    }
+    S.fill(0);
+    for (int c = 0; c < memory.PowerCount; ++c) {
+        S[static_cast<std::size_t>(memory.PowerFirst + 2 * c)] = static_cast<std::int64_t>(sums[c]);
+    }
+    if (!memory.RowBalance.empty()) {
+        S[0] = memory.RowBalance[static_cast<std::size_t>(i)];
+    }
+    return S;
+}
+
+std::int64_t FieldOfPowers(const DenseMemory& memory, const DenseRecall& recall, int i,
+                           const PowerSums& S) {
+    const int n = memory.Settings.Degree;
+    if (memory.Settings.Own == OwnTerm::Included) {
+        return static_cast<std::int64_t>(static_cast<Wide>(n) * S[0]);
+    }
+    Wide h = 0;
+    Wide t = 0;
+    for (int e = 0; e < n; ++e) {
+        h += static_cast<Wide>(memory.SignedExpansion[static_cast<std::size_t>(e)]) *
+             S[static_cast<std::size_t>(e)];
+        t += static_cast<Wide>(memory.PlainExpansion[static_cast<std::size_t>(e)]) *
+             recall.Powers[static_cast<std::size_t>(e)];
+    }
+    return static_cast<std::int64_t>(h - recall.State[static_cast<std::size_t>(i)] * t);
+}
+
+// T_e afresh from the overlaps.
+void SetPowers(const DenseMemory& memory, DenseRecall& recall) {
+    if (memory.PowerCount == 0 || memory.Settings.Own == OwnTerm::Included) {
+        return;
+    }
+    const int n = memory.Settings.Degree;
+    recall.Powers.assign(static_cast<std::size_t>(n), 0);
+    for (int mu = 0; mu < memory.Patterns; ++mu) {
+        const std::int64_t m = recall.Overlaps[static_cast<std::size_t>(mu)];
+        std::int64_t p = 1;
+        for (int e = 0; e < n - 1; ++e) {
+            if ((e - n) % 2 == 0) {
+                recall.Powers[static_cast<std::size_t>(e)] += p;
+            }
+            p *= m;
+        }
+    }
+}
+
+// T_e after row i flips to delta (every m_mu + 2 delta xi^mu), from S of row i before it:
+// sum over j of C(e, j) (2 delta)^j (T_(e - j) for even j, S_(e - j) for odd j).
+void FlipPowers(const DenseMemory& memory, DenseRecall& recall, const PowerSums& S, int delta) {
+    const int n = memory.Settings.Degree;
+    std::vector<std::int64_t> next(static_cast<std::size_t>(n), 0);
+    for (int e = 0; e < n - 1; ++e) {
+        if ((e - n) % 2 != 0) {
+            continue;
+        }
+        Wide sum = 0;
+        Wide step = 1;  // (2 delta)^j
+        for (int j = 0; j <= e; ++j) {
+            const auto at = static_cast<std::size_t>(e - j);
+            sum += Binomial(e, j) * step * (j % 2 == 0 ? recall.Powers[at] : S[at]);
+            step *= 2 * delta;
+        }
+        next[static_cast<std::size_t>(e)] = static_cast<std::int64_t>(sum);
+    }
+    recall.Powers = std::move(next);
+}
+
 // Neuron i flipped to `state`: the overlaps (and the exponential's weights) follow.
 void FlipNeuron(const DenseMemory& memory, DenseRecall& recall, int i, std::int16_t state,
-                const detail::DenseLaneKernels& k, bool weights) {
+                const detail::DenseLaneKernels& k, bool weights, const PowerSums* known = nullptr) {
+    if (!recall.Powers.empty()) {
+        FlipPowers(memory, recall, known != nullptr ? *known : RowPowers(memory, recall, i, k),
+                   state);
+    }
     recall.State[static_cast<std::size_t>(i)] = state;
+    if (memory.Settings.Function != DenseFunction::Exponential) {
+        k.FlipOnly(Row(memory, i), recall.Overlaps.data(), memory.Patterns, 2 * state);
+        return;
+    }
     recall.Largest = k.Flip(Row(memory, i), recall.Overlaps.data(), memory.Patterns, 2 * state);
-    if (weights && memory.Settings.Function == DenseFunction::Exponential) {
+    if (weights) {
         SetWeights(memory, recall, k);
     }
 }
@@ -345,6 +463,14 @@ DenseOutcome MakeDenseMemory(const DenseSettings& settings, PatternList patterns
     }
     if (IsPolynomial(settings.Function)) {
         SetPolynomial(memory);
+        for (std::size_t i = 0; i < memory.RowBalance.size(); ++i) {
+            std::int64_t ones = 0;
+            for (int w = 0; w < memory.Words; ++w) {
+                ones += std::popcount(memory.Bits[i * static_cast<std::size_t>(memory.Words) +
+                                                  static_cast<std::size_t>(w)]);
+            }
+            memory.RowBalance[i] = 2 * ones - count;
+        }
     } else if (settings.Function == DenseFunction::Exponential) {
         SetExponential(memory);
     }
@@ -364,12 +490,18 @@ DenseRecall detail::StartDenseRecall(const DenseMemory& memory, std::span<const 
     DenseRecall recall;
     recall.State.resize(static_cast<std::size_t>(memory.Neurons));
     recall.Overlaps.assign(Padded(memory), 0);
-    recall.Largest = INT32_MIN;
+    const bool exponential = memory.Settings.Function == DenseFunction::Exponential;
+    recall.Largest = exponential ? INT32_MIN : 0;
     for (int i = 0; i < memory.Neurons; ++i) {
         const std::int16_t s = SignOf(state[static_cast<std::size_t>(i)]);
         recall.State[static_cast<std::size_t>(i)] = s;
-        recall.Largest = k.Flip(Row(memory, i), recall.Overlaps.data(), memory.Patterns, s);
+        if (exponential) {
+            recall.Largest = k.Flip(Row(memory, i), recall.Overlaps.data(), memory.Patterns, s);
+        } else {
+            k.FlipOnly(Row(memory, i), recall.Overlaps.data(), memory.Patterns, s);
+        }
     }
+    SetPowers(memory, recall);
     if (memory.Settings.Function == DenseFunction::Exponential) {
         recall.Weights.assign(Padded(memory), 0.0);
         SetWeights(memory, recall, k);
@@ -413,10 +545,14 @@ std::int64_t detail::DensePolynomialField(const DenseMemory& memory, const Dense
     if (!IsPolynomial(memory.Settings.Function)) {
         return 0;
     }
+    const DenseLaneKernels& k = DenseKernelsOf(kernels);
+    if (memory.PowerCount > 0) {
+        return FieldOfPowers(memory, recall, i, RowPowers(memory, recall, i, k));
+    }
     const double shift =
         memory.Settings.Own == OwnTerm::LeftOut ? recall.State[static_cast<std::size_t>(i)] : 0.0;
-    return static_cast<std::int64_t>(DenseKernelsOf(kernels).PolynomialSum(
-        memory, Row(memory, i), recall.Overlaps.data(), shift));
+    return static_cast<std::int64_t>(
+        k.PolynomialSum(memory, Row(memory, i), recall.Overlaps.data(), shift));
 }
 
 int detail::ExponentialDecision(const DenseMemory& memory, const DenseRecall& recall, int i,
@@ -482,6 +618,15 @@ void detail::UpdateDenseInPlace(const DenseMemory& memory, DenseRecall& recall, 
         return;
     }
     for (int i = 0; i < memory.Neurons; ++i) {
+        if (!recall.Powers.empty()) {
+            // The row's power sums serve the field and then, on a flip, the new T_e.
+            const PowerSums S = RowPowers(memory, recall, i, k);
+            const std::int16_t s = FieldOfPowers(memory, recall, i, S) >= 0 ? 1 : -1;
+            if (s != recall.State[static_cast<std::size_t>(i)]) {
+                FlipNeuron(memory, recall, i, s, k, true, &S);
+            }
+            continue;
+        }
         const auto s = static_cast<std::int16_t>(DenseDecision(memory, recall, i, kernels));
         if (s != recall.State[static_cast<std::size_t>(i)]) {
             FlipNeuron(memory, recall, i, s, k, true);

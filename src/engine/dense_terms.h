@@ -48,6 +48,23 @@ inline double PolynomialTerm(const DenseMemory& memory, double x) {
     return memory.Odd ? q * x : q;
 }
 
+/// Adds xi m^e to sums[c] for e = first + 2c, c from 0 to count - 1 (first >= 1): the plain
+/// step of the signed power sums.
+inline void SignedPowersOfOne(int xi, std::int32_t m, int first, int count, double* sums) {
+    const double x = m;
+    const double z = x * x;
+    double p = (first & 1) != 0 ? x : z;
+    for (int e = (first & 1) != 0 ? 1 : 2; e < first; e += 2) {
+        p = p * z;
+    }
+    for (int c = 0; c < count; ++c) {
+        if (c > 0) {
+            p = p * z;
+        }
+        sums[c] += xi > 0 ? p : 0.0 - p;
+    }
+}
+
 /// The join of eight running sums.
 inline double JoinEight(const double* s) {
     return ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));

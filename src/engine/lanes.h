@@ -68,12 +68,15 @@ namespace mnemora::detail {
 //   LoadDoubles(p), StoreDoubles(p, d)   Doubles doubles at p, any alignment
 //   DoublesOfInts(p)     Doubles 32-bit integers at p (any alignment), converted exactly
 //   DoubleMaskOfBits(b)  lane k set where bit k of b is (b < 2^Doubles)
+//   SignsOfBits(b)       +1.0 in lane k where bit k of b is set, -1.0 elsewhere
 //   BlendDouble(m, a, b) a where m is set, b elsewhere
 //   GreaterDouble, EqualDouble   masks of a > b and a == b
 //   GatherBelow(t, r, p) t[r - p[k]] in lane k for the Doubles 32-bit integers at p
 //   LoadInts(p), StoreInts(p, i) Width 32-bit integers at p, any alignment
 //   IntMaskOfBits(b)     lane k set where bit k of b is (b < 2^Width)
 //   BlendInt(m, a, b), AddInt, MaxInt    as for doubles; lane-wise sum and greater
+//   SignedInts(b, i)     i in lane k where bit k of b is set, -i elsewhere
+//   WidenedSum(i)        the sum of the lanes, in 64 bits
 //   LargestInt(i)        the greatest lane
 
 /// The shape shared by the lane types: W lanes, R vector registers; Vectors vectors cover a
@@ -85,6 +88,36 @@ struct LaneShape {
     static constexpr int Vectors = (NeuronCount + W - 1) / W;
     static constexpr int RowTail = NeuronCount - W * (Vectors - 1);
 };
+
+/// The 256 rows of eight signs (+1 where bit k of the index is set, -1 elsewhere) as bytes:
+/// Lanes8::SignedInts widens one.
+struct EightSigns {
+    alignas(8) std::int8_t Row[256][8];
+};
+inline constexpr EightSigns kEightSigns = [] {
+    EightSigns t{};
+    for (int b = 0; b < 256; ++b) {
+        for (int k = 0; k < 8; ++k) {
+            t.Row[b][k] = static_cast<std::int8_t>((b >> k & 1) != 0 ? 1 : -1);
+        }
+    }
+    return t;
+}();
+
+/// The sixteen vectors of four signs, +1.0 in lane k where bit k of the index is set and -1.0
+/// elsewhere: Lanes8::SignsOfBits loads one.
+struct FourSigns {
+    alignas(32) double Row[16][4];
+};
+inline constexpr FourSigns kFourSigns = [] {
+    FourSigns t{};
+    for (int b = 0; b < 16; ++b) {
+        for (int k = 0; k < 4; ++k) {
+            t.Row[b][k] = (b >> k & 1) != 0 ? 1.0 : -1.0;
+        }
+    }
+    return t;
+}();
 
 MNEMORA_BEGIN_TARGET(MNEMORA_AVX2_TARGET)
 
@@ -169,6 +202,7 @@ struct Lanes8 : LaneShape<8, 16> {
         return _mm256_castsi256_pd(_mm256_cmpeq_epi64(set, bit));
     }
     static D BlendDouble(DM m, D a, D b) { return _mm256_blendv_pd(b, a, m); }
+    static D SignsOfBits(unsigned b) { return _mm256_load_pd(kFourSigns.Row[b]); }
     static DM GreaterDouble(D a, D b) { return _mm256_cmp_pd(a, b, _CMP_GT_OQ); }
     static DM EqualDouble(D a, D b) { return _mm256_cmp_pd(a, b, _CMP_EQ_OQ); }
     static D GatherBelow(const double* t, std::int32_t r, const std::int32_t* p) {
@@ -189,6 +223,19 @@ struct Lanes8 : LaneShape<8, 16> {
         return _mm256_cmpeq_epi32(set, bit);
     }
     static I BlendInt(IM m, I a, I b) { return _mm256_blendv_epi8(b, a, m); }
+    static I SignedInts(unsigned b, I v) {
+        const __m128i row = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kEightSigns.Row[b]));
+        return _mm256_sign_epi32(v, _mm256_cvtepi8_epi32(row));
+    }
+    static std::int64_t WidenedSum(I v) {
+        alignas(32) std::int32_t lanes[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), v);
+        std::int64_t s = 0;
+        for (const std::int32_t x : lanes) {
+            s += x;
+        }
+        return s;
+    }
     static I AddInt(I a, I b) { return _mm256_add_epi32(a, b); }
     static I MaxInt(I a, I b) { return _mm256_max_epi32(a, b); }
     static std::int32_t LargestInt(I v) {
@@ -285,6 +332,9 @@ struct Lanes16 : LaneShape<16, 32> {
     }
     static DM DoubleMaskOfBits(unsigned b) { return static_cast<__mmask8>(b); }
     static D BlendDouble(DM m, D a, D b) { return _mm512_mask_blend_pd(m, b, a); }
+    static D SignsOfBits(unsigned b) {
+        return BlendDouble(DoubleMaskOfBits(b), SetDouble(1.0), SetDouble(-1.0));
+    }
     static DM GreaterDouble(D a, D b) { return _mm512_cmp_pd_mask(a, b, _CMP_GT_OQ); }
     static DM EqualDouble(D a, D b) { return _mm512_cmp_pd_mask(a, b, _CMP_EQ_OQ); }
     static D GatherBelow(const double* t, std::int32_t r, const std::int32_t* p) {
@@ -296,6 +346,18 @@ struct Lanes16 : LaneShape<16, 32> {
     static void StoreInts(std::int32_t* p, I v) { _mm512_storeu_si512(p, v); }
     static IM IntMaskOfBits(unsigned b) { return static_cast<__mmask16>(b); }
     static I BlendInt(IM m, I a, I b) { return _mm512_mask_blend_epi32(m, b, a); }
+    static I SignedInts(unsigned b, I v) {
+        return _mm512_mask_sub_epi32(v, static_cast<__mmask16>(~b), _mm512_setzero_si512(), v);
+    }
+    static std::int64_t WidenedSum(I v) {
+        alignas(64) std::int32_t lanes[16];
+        _mm512_store_si512(lanes, v);
+        std::int64_t s = 0;
+        for (const std::int32_t x : lanes) {
+            s += x;
+        }
+        return s;
+    }
     static I AddInt(I a, I b) { return _mm512_add_epi32(a, b); }
     static I MaxInt(I a, I b) { return _mm512_maskz_max_epi32(All, a, b); }
     static std::int32_t LargestInt(I v) {

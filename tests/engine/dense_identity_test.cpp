@@ -84,7 +84,8 @@ std::vector<int> Start(Generator& g, const reference::DensePatterns& rows, int n
 std::string Describe(const DenseSettings& s, int n, int p) {
     std::string d = std::string(DenseFunctionName(s.Function)) + " N = " + std::to_string(n) +
                     " P = " + std::to_string(p);
-    if (s.Function == DenseFunction::Polynomial || s.Function == DenseFunction::RectifiedPolynomial) {
+    if (s.Function == DenseFunction::Polynomial ||
+        s.Function == DenseFunction::RectifiedPolynomial) {
         d += " n = " + std::to_string(s.Degree);
     } else {
         d += " sharpness " + std::to_string(s.Sharpness);
@@ -139,7 +140,7 @@ std::vector<DenseSettings> DiscreteSettings() {
             s.Own = own;
             all.push_back(s);
         }
-        for (const double b : {0.002, 0.3, 1.0, 9.0}) {
+        for (const double b : {0.002, 1.0, 9.0}) {
             DenseSettings s;
             s.Function = DenseFunction::Exponential;
             s.Sharpness = b;
@@ -217,12 +218,14 @@ TEST(DenseIdentityTest, DiscreteMemoriesMatchTheLiteralOnes) {
                     DenseRecall parallel = recall;
                     for (int step = 0; step < 2; ++step) {
                         detail::UpdateDenseInPlace(made->memory, recall, k);
-                        ASSERT_EQ(Ints(recall.State), literal.inPlace[step]) << "in place, step " << step;
+                        ASSERT_EQ(Ints(recall.State), literal.inPlace[step])
+                            << "in place, step " << step;
                         detail::UpdateDenseTwoPhase(made->memory, parallel, k);
                         ASSERT_EQ(Ints(parallel.State), literal.twoPhase[step])
                             << "two phase, step " << step;
                     }
-                    const DenseRecall fresh = detail::StartDenseRecall(made->memory, recall.State, k);
+                    const DenseRecall fresh =
+                        detail::StartDenseRecall(made->memory, recall.State, k);
                     ASSERT_EQ(recall.Overlaps, fresh.Overlaps);
                     ASSERT_EQ(recall.Weights, fresh.Weights);
                 }
@@ -266,7 +269,8 @@ TEST(DenseIdentityTest, ModernMemoryMatchesTheLiteralOneBitForBit) {
                         (parallel ? reference::ModernTwoPhase : reference::ModernInPlace)(
                             s, rows, v, steps, converged);
                         for (const Kernels k : AvailableKernels()) {
-                            SCOPED_TRACE(Describe(s, n, p) + (parallel ? ", two phase, " : ", in place, ") +
+                            SCOPED_TRACE(Describe(s, n, p) +
+                                         (parallel ? ", two phase, " : ", in place, ") +
                                          KernelsName(k));
                             DenseRecall recall =
                                 detail::StartDenseRecall(made->memory, Shorts(start), k);

@@ -105,8 +105,8 @@ TEST(DenseMemoryTest, PolynomialFieldsWorkedByHand) {
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(DensePolynomialField(made->memory, recall, i), c.fields[i])
                 << DenseFunctionName(c.function) << " n = " << c.degree << ", "
-                << (c.own == OwnTerm::LeftOut ? "own term left out" : "gradient")
-                << ", neuron " << i;
+                << (c.own == OwnTerm::LeftOut ? "own term left out" : "gradient") << ", neuron "
+                << i;
             EXPECT_EQ(DenseDecision(made->memory, recall, i), c.fields[i] >= 0 ? 1 : -1);
         }
     }
@@ -124,8 +124,14 @@ struct ExponentialCase {
 const ExponentialCase kExponentialCases[] = {
     {OwnTerm::LeftOut, kA, {{{0, 2}}, {{0, -1}, {2, 1}}, {{0, 1}, {2, -1}}}, {1, 1, -1}},
     {OwnTerm::Included, kA, {{{1, 2}}, {}, {}}, {1, 1, 1}},
-    {OwnTerm::LeftOut, kB, {{{-2, 1}, {2, 1}}, {{-2, 1}, {0, -1}}, {{-2, 1}, {0, -1}}}, {1, -1, -1}},
-    {OwnTerm::Included, kB, {{{-3, 1}, {1, 1}}, {{-3, 1}, {1, -1}}, {{-3, 1}, {1, -1}}}, {1, -1, -1}},
+    {OwnTerm::LeftOut,
+     kB,
+     {{{-2, 1}, {2, 1}}, {{-2, 1}, {0, -1}}, {{-2, 1}, {0, -1}}},
+     {1, -1, -1}},
+    {OwnTerm::Included,
+     kB,
+     {{{-3, 1}, {1, 1}}, {{-3, 1}, {1, -1}}, {{-3, 1}, {1, -1}}},
+     {1, -1, -1}},
 };
 
 TEST(DenseMemoryTest, ExponentialCountsWorkedByHand) {
@@ -277,12 +283,12 @@ TEST(DenseMemoryTest, PolynomialMemoriesAreMadeExactlyWithinTheBound) {
         int most;
     };
     const Limit limits[] = {
-        {5, OwnTerm::LeftOut, 1560367},  {6, OwnTerm::LeftOut, 8388},
-        {7, OwnTerm::LeftOut, 46},       {5, OwnTerm::Included, 3041734},
-        {6, OwnTerm::Included, 16248},   {7, OwnTerm::Included, 89},
+        {5, OwnTerm::LeftOut, 1560367},  {6, OwnTerm::LeftOut, 8388},   {7, OwnTerm::LeftOut, 46},
+        {5, OwnTerm::Included, 3041734}, {6, OwnTerm::Included, 16248}, {7, OwnTerm::Included, 89},
     };
     for (const auto& l : limits) {
-        for (const DenseFunction f : {DenseFunction::Polynomial, DenseFunction::RectifiedPolynomial}) {
+        for (const DenseFunction f :
+             {DenseFunction::Polynomial, DenseFunction::RectifiedPolynomial}) {
             const DenseSettings s = Settings(f, l.degree, l.own);
             EXPECT_EQ(DenseRefusal(s, NeuronCount, l.most), "") << l.degree;
             EXPECT_NE(DenseRefusal(s, NeuronCount, l.most + 1), "") << l.degree;
@@ -293,10 +299,10 @@ TEST(DenseMemoryTest, PolynomialMemoriesAreMadeExactlyWithinTheBound) {
                                NeuronCount, MaxDensePatterns),
                   "");
     }
-    EXPECT_EQ(DenseRefusal(Settings(DenseFunction::Polynomial, 7, OwnTerm::LeftOut), NeuronCount,
-                           1000),
-              "With n = 7 and 156 neurons the fields stay exact for at most 46 patterns, not "
-              "1000.");
+    EXPECT_EQ(
+        DenseRefusal(Settings(DenseFunction::Polynomial, 7, OwnTerm::LeftOut), NeuronCount, 1000),
+        "With n = 7 and 156 neurons the fields stay exact for at most 46 patterns, not "
+        "1000.");
 }
 
 // The bound's figure at N = 40, n = 3: the largest term is g(39) = 6 * 39^2 + 2 = 9128, and a
@@ -334,9 +340,15 @@ std::vector<int> AllOnExcept(int n, std::vector<int> off) {
 TEST(DenseMemoryTest, ExponentialNeverOverflowsOrCancels) {
     const ExponentialTrouble cases[] = {
         // d(-1) = +1, d(1) = -1: e^-b - e^b < 0, but at b = 1e-20 both are 1.0 in double.
-        {"cancels at b = 1e-20", 1e-20, {{1, 1, -1, -1}, {-1, 1, 1, -1}}, -1,
+        {"cancels at b = 1e-20",
+         1e-20,
+         {{1, 1, -1, -1}, {-1, 1, 1, -1}},
+         -1,
          detail::ExponentialPath::Exact},
-        {"cancels at b = 2^-200", 0x1p-200, {{1, 1, -1, -1}, {-1, 1, 1, -1}}, -1,
+        {"cancels at b = 2^-200",
+         0x1p-200,
+         {{1, 1, -1, -1}, {-1, 1, 1, -1}},
+         -1,
          detail::ExponentialPath::Exact},
         // d(-2) = d(2) = 1, d(0) = -2: the sum is 4 sinh(b)^2, about 4e-20 at b = 1e-10, far
         // below the rounding of a plain sum of terms near 1.
@@ -353,7 +365,8 @@ TEST(DenseMemoryTest, ExponentialNeverOverflowsOrCancels) {
          detail::ExponentialPath::Fast},
     };
     for (const auto& c : cases) {
-        const auto made = Make(Settings(DenseFunction::Exponential, 2, OwnTerm::LeftOut, c.b), c.rows);
+        const auto made =
+            Make(Settings(DenseFunction::Exponential, 2, OwnTerm::LeftOut, c.b), c.rows);
         const int n = static_cast<int>(c.rows.front().size());
         DenseRecall recall = StartDenseRecall(made->memory, State(std::vector<int>(n, 1)));
         for (const detail::Kernels k : {detail::Kernels::Plain, detail::BestKernels()}) {
@@ -386,8 +399,7 @@ TEST(DenseMemoryTest, ModernStepWorkedByHand) {
             UpdateDenseTwoPhase(made->memory, recall);
             EXPECT_EQ(recall.Continuous[0], 1.0);
             EXPECT_NEAR(recall.Continuous[1], -std::tanh(1.0), 1e-15);
-        }
-        else {
+        } else {
             // In place, v_0 = 1 first (unchanged), then v_1 as above.
             UpdateDenseInPlace(made->memory, recall);
             EXPECT_EQ(recall.Continuous[0], 1.0);
@@ -500,8 +512,8 @@ TEST(DenseMemoryTest, NamesRoundTrip) {
 }
 
 TEST(DenseMemoryTest, NoPatternsGivePlusOneEverywhere) {
-    for (const DenseFunction f : {DenseFunction::Polynomial, DenseFunction::Exponential,
-                                  DenseFunction::Modern}) {
+    for (const DenseFunction f :
+         {DenseFunction::Polynomial, DenseFunction::Exponential, DenseFunction::Modern}) {
         const auto made = Make(Settings(f, 3, OwnTerm::LeftOut), {});
         DenseRecall recall = StartDenseRecall(made->memory, State({-1}));
         UpdateDenseTwoPhase(made->memory, recall);
@@ -512,8 +524,8 @@ TEST(DenseMemoryTest, NoPatternsGivePlusOneEverywhere) {
 TEST(DenseMemoryTest, SetStateKeepsTheOverlapsAsAFreshStart) {
     std::mt19937 g(7);
     const auto rows = RandomRows(g, 70, 37);
-    for (const DenseFunction f : {DenseFunction::Polynomial, DenseFunction::Exponential,
-                                  DenseFunction::Modern}) {
+    for (const DenseFunction f :
+         {DenseFunction::Polynomial, DenseFunction::Exponential, DenseFunction::Modern}) {
         const auto made = Make(Settings(f, 3, OwnTerm::LeftOut), rows);
         DenseRecall recall = StartDenseRecall(made->memory, State(RandomRows(g, 1, 37)[0]));
         const std::vector<int> other = RandomRows(g, 1, 37)[0];
@@ -522,6 +534,7 @@ TEST(DenseMemoryTest, SetStateKeepsTheOverlapsAsAFreshStart) {
         EXPECT_EQ(recall.State, fresh.State);
         EXPECT_EQ(recall.Overlaps, fresh.Overlaps);
         EXPECT_EQ(recall.Largest, fresh.Largest);
+        EXPECT_EQ(recall.Powers, fresh.Powers);
         EXPECT_EQ(recall.Weights, fresh.Weights);
         EXPECT_EQ(recall.Continuous, fresh.Continuous);
         for (int mu = 0; mu < 70; ++mu) {

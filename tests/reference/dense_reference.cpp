@@ -70,7 +70,8 @@ double Softmax(const DenseSettings& s, const std::vector<double>& o, std::vector
         p[mu] = std::exp(s.Sharpness * (o[mu] - largest));
         sums[mu % 8] += p[mu];
     }
-    return ((sums[0] + sums[1]) + (sums[2] + sums[3])) + ((sums[4] + sums[5]) + (sums[6] + sums[7]));
+    return ((sums[0] + sums[1]) + (sums[2] + sums[3])) +
+           ((sums[4] + sums[5]) + (sums[6] + sums[7]));
 }
 
 double NewValue(const DensePatterns& patterns, const std::vector<double>& p, double z, int i) {
@@ -178,8 +179,7 @@ void DenseInPlace(const DenseSettings& s, const DensePatterns& patterns, std::ve
     }
 }
 
-void DenseTwoPhase(const DenseSettings& s, const DensePatterns& patterns,
-                   std::vector<int>& state) {
+void DenseTwoPhase(const DenseSettings& s, const DensePatterns& patterns, std::vector<int>& state) {
     std::vector<int> next(state.size());
     for (int i = 0; i < static_cast<int>(state.size()); ++i) {
         next[i] = DenseNewState(s, patterns, state, i);
@@ -187,8 +187,8 @@ void DenseTwoPhase(const DenseSettings& s, const DensePatterns& patterns,
     state = next;
 }
 
-void ModernTwoPhase(const DenseSettings& s, const DensePatterns& patterns,
-                    std::vector<double>& v, int& steps, bool& converged) {
+void ModernTwoPhase(const DenseSettings& s, const DensePatterns& patterns, std::vector<double>& v,
+                    int& steps, bool& converged) {
     steps = 0;
     converged = false;
     const int limit = s.OneStep ? 1 : s.IterationLimit;

@@ -155,6 +155,18 @@ struct DenseMemory {
     double AtZero = 0.0;
     /// The largest |g| over the overlaps a field can meet.
     double LargestTerm = 0.0;
+    /// The polynomials of degree n <= 7 (all degrees for the gradient), not rectified: the field
+    /// from power sums of the overlaps, S_e = sum over mu of xi^mu_i m_mu^e (the row's) and
+    /// T_e = sum over mu of m_mu^e (the recall's, the same for every neuron):
+    ///     h_i = sum over e of SignedExpansion[e] S_e - sigma_i sum over e of PlainExpansion[e] T_e
+    /// (the binomial expansion of g(m - sigma_i xi), xi^2 = 1), every term an exact integer. The
+    /// kernels form S_e for e = PowerFirst, PowerFirst + 2, ... (PowerCount of them; 0 where the
+    /// field is formed term by term instead); S_0 is RowBalance[i].
+    int PowerFirst = 0;
+    int PowerCount = 0;
+    std::vector<std::int64_t> SignedExpansion;
+    std::vector<std::int64_t> PlainExpansion;
+    std::vector<std::int64_t> RowBalance;
     /// The exponential: Decay[k] = e^(-b k) for k = 0 .. 2N, and e^b, e^-b.
     std::vector<double> Decay;
     double Grow = 1.0;
@@ -189,7 +201,12 @@ struct DenseRecall {
     std::vector<std::int16_t> State;
     /// m_mu = sum over j of xi^mu_j sigma_j, exact; 64 * Words entries, those after P 0.
     std::vector<std::int32_t> Overlaps;
+    /// The polynomials formed from power sums: T_e = sum over mu of m_mu^e for e = 0 .. n - 1
+    /// (exact; only those of the parity of n are kept, the others 0), brought up to date on
+    /// every flip from the flipped row's S_e.
+    std::vector<std::int64_t> Powers;
     /// The exponential: the largest overlap R, and e^(b (m_mu - R)) as Decay gives it (0 after P).
+    /// (Largest is kept for the exponential alone.)
     std::int32_t Largest = 0;
     std::vector<double> Weights;
     /// The modern memory: the continuous state v (N values from -1 to +1, v = sigma at the
