@@ -59,7 +59,11 @@ void PlainSplitSums(const std::uint64_t* row, const double* values, int patterns
     double p[8] = {};
     double m[8] = {};
     for (int mu = 0; mu < patterns; ++mu) {
-        (PatternBit(row, mu) != 0 ? p : m)[mu % 8] += values[mu];
+        if (PatternBit(row, mu) != 0) {
+            p[mu % 8] += values[mu];
+        } else {
+            m[mu % 8] += values[mu];
+        }
     }
     plus = JoinEight(p);
     minus = JoinEight(m);

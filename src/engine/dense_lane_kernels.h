@@ -385,7 +385,11 @@ void SplitSums(const std::uint64_t* row, const double* values, int patterns, dou
         L::StoreDoubles(m + a * G, down[a]);
     }
     for (; mu < patterns; ++mu) {
-        (PatternBit(row, mu) != 0 ? p : m)[mu % 8] += values[mu];
+        if (PatternBit(row, mu) != 0) {
+            p[mu % 8] += values[mu];
+        } else {
+            m[mu % 8] += values[mu];
+        }
     }
     plus = JoinEight(p);
     minus = JoinEight(m);

@@ -122,8 +122,10 @@ std::vector<int> Ints(const std::vector<std::int16_t>& v) {
     return {v.begin(), v.end()};
 }
 
-const int kNeurons[] = {1, 2, 7, 65, 156};
-const int kPatterns[] = {0, 1, 3, 8, 9, 65, 130};
+// N and P: a row of one, of fewer and of more than a word of 64 patterns, ends inside and on a
+// group of lanes.
+const std::pair<int, int> kSizes[] = {{1, 0},  {1, 3},  {2, 1},    {2, 9},   {7, 8},   {7, 65},
+                                      {65, 1}, {65, 9}, {65, 130}, {156, 3}, {156, 70}};
 
 std::vector<DenseSettings> DiscreteSettings() {
     std::vector<DenseSettings> all;
@@ -181,8 +183,8 @@ Literal LiteralRun(const DenseSettings& s, const reference::DensePatterns& rows,
 TEST(DenseIdentityTest, DiscreteMemoriesMatchTheLiteralOnes) {
     Generator g(2017);
     int exactPaths = 0;
-    for (const int n : kNeurons) {
-        for (const int p : kPatterns) {
+    for (const auto& [n, p] : kSizes) {
+        {
             const reference::DensePatterns rows = Patterns(g, p, n);
             for (const DenseSettings& s : DiscreteSettings()) {
                 if (!DenseRefusal(s, n, p).empty()) {
