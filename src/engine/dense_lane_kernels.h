@@ -97,9 +97,98 @@ double PolynomialSumOf(const DenseMemory& memory, const std::uint64_t* row,
     return h;
 }
 
+// PolynomialSum in 32-bit integers in L::Width lanes, for a largest term of at most 2^28 (then
+// Horner's steps stay within it, and every lane's sum is passed on to 64 bits after at most
+// 2^31 / LargestTerm - 1 groups, at least 7, before it could overflow). Count is the number of
+// coefficients, 0 for any.
+template <class L, bool Rectified, bool Odd, int Count>
+double SmallPolynomialSumOf(const DenseMemory& memory, const std::uint64_t* row,
+                            const std::int32_t* overlaps, int shift) {
+    constexpr int W = L::Width;
+    using I = typename L::I;
+    const int patterns = memory.Patterns;
+    const int count = Count > 0 ? Count : static_cast<int>(memory.Coefficients.size());
+    I c[MaxDenseDegree + 1];
+    for (int k = 0; k < count; ++k) {
+        c[k] =
+            L::SetInt(static_cast<std::int32_t>(memory.Coefficients[static_cast<std::size_t>(k)]));
+    }
+    const auto largest = static_cast<std::int64_t>(memory.LargestTerm);
+    const std::int64_t block = (std::int64_t{1} << 31) / (largest + 1) - 1;
+    const I sh = L::SetInt(shift);
+    const I zero = L::SetInt(0);
+    const I atZero = L::SetInt(static_cast<std::int32_t>(memory.AtZero));
+    // The term of one group, signed.
+    const auto term = [&](int at) {
+        const typename L::IS xi = L::IntSignsOfBits(PatternBits(row, at, W));
+        const I x = L::SubInt(L::LoadInts(overlaps + at), L::ApplySigns(xi, sh));
+        const I z = L::MulInt(x, x);
+        I q = c[0];
+#pragma GCC unroll 4
+        for (int k = 1; k < count; ++k) {
+            q = L::AddInt(L::MulInt(q, z), c[k]);
+        }
+        if constexpr (Odd) {
+            q = L::MulInt(q, x);
+        }
+        if constexpr (Rectified) {
+            q = L::BlendInt(L::GreaterInt(x, zero), q,
+                            L::BlendInt(L::EqualInt(x, zero), atZero, zero));
+        }
+        return L::ApplySigns(xi, q);
+    };
+    std::int64_t total = 0;
+    const int whole = patterns - patterns % W;
+    int mu = 0;
+    while (mu < whole) {
+        I even = zero;
+        I odd = zero;
+        const int end = static_cast<int>(std::min<std::int64_t>(whole, mu + block * W));
+        for (; mu + 2 * W <= end; mu += 2 * W) {
+            even = L::AddInt(even, term(mu));
+            odd = L::AddInt(odd, term(mu + W));
+        }
+        if (mu < end) {
+            even = L::AddInt(even, term(mu));
+            mu += W;
+        }
+        total += L::WidenedSum(even) + L::WidenedSum(odd);
+    }
+    double h = static_cast<double>(total);
+    for (; mu < patterns; ++mu) {
+        const double xi = PatternSign(row, mu);
+        h += PolynomialTerm(memory, overlaps[mu] - shift * xi) * xi;
+    }
+    return h;
+}
+
+template <class L, bool Rectified, bool Odd>
+double SmallPolynomialSum(const DenseMemory& memory, const std::uint64_t* row,
+                          const std::int32_t* overlaps, int shift) {
+    switch (memory.Coefficients.size()) {
+        case 1:
+            return SmallPolynomialSumOf<L, Rectified, Odd, 1>(memory, row, overlaps, shift);
+        case 2:
+            return SmallPolynomialSumOf<L, Rectified, Odd, 2>(memory, row, overlaps, shift);
+        case 3:
+            return SmallPolynomialSumOf<L, Rectified, Odd, 3>(memory, row, overlaps, shift);
+        default:
+            return SmallPolynomialSumOf<L, Rectified, Odd, 0>(memory, row, overlaps, shift);
+    }
+}
+
 template <class L>
 double PolynomialSum(const DenseMemory& memory, const std::uint64_t* row,
                      const std::int32_t* overlaps, double shift) {
+    if (memory.LargestTerm <= 0x1p28) {
+        const int s = static_cast<int>(shift);
+        if (Rectified(memory)) {
+            return memory.Odd ? SmallPolynomialSum<L, true, true>(memory, row, overlaps, s)
+                              : SmallPolynomialSum<L, true, false>(memory, row, overlaps, s);
+        }
+        return memory.Odd ? SmallPolynomialSum<L, false, true>(memory, row, overlaps, s)
+                          : SmallPolynomialSum<L, false, false>(memory, row, overlaps, s);
+    }
     return Rectified(memory) ? PolynomialSumOf<L, true>(memory, row, overlaps, shift)
                              : PolynomialSumOf<L, false>(memory, row, overlaps, shift);
 }

@@ -76,6 +76,8 @@ namespace mnemora::detail {
 //   IntMaskOfBits(b)     lane k set where bit k of b is (b < 2^Width)
 //   BlendInt(m, a, b), AddInt, MaxInt    as for doubles; lane-wise sum and greater
 //   SignedInts(b, i)     i in lane k where bit k of b is set, -i elsewhere
+//   GreaterInt, EqualInt masks (IM) of a > b and a == b
+//   IntSignsOfBits(b)    the signs of SignedInts as a value IS, for ApplySigns(s, i)
 //   WidenedSum(i)        the sum of the lanes, in 64 bits
 //   LargestInt(i)        the greatest lane
 
@@ -227,6 +229,14 @@ struct Lanes8 : LaneShape<8, 16> {
         const __m128i row = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kEightSigns.Row[b]));
         return _mm256_sign_epi32(v, _mm256_cvtepi8_epi32(row));
     }
+    using IS = __m256i;
+    static IS IntSignsOfBits(unsigned b) {
+        return _mm256_cvtepi8_epi32(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kEightSigns.Row[b])));
+    }
+    static I ApplySigns(IS s, I v) { return _mm256_sign_epi32(v, s); }
+    static IM GreaterInt(I a, I b) { return _mm256_cmpgt_epi32(a, b); }
+    static IM EqualInt(I a, I b) { return _mm256_cmpeq_epi32(a, b); }
     static std::int64_t WidenedSum(I v) {
         alignas(32) std::int32_t lanes[8];
         _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), v);
@@ -349,6 +359,11 @@ struct Lanes16 : LaneShape<16, 32> {
     static I SignedInts(unsigned b, I v) {
         return _mm512_mask_sub_epi32(v, static_cast<__mmask16>(~b), _mm512_setzero_si512(), v);
     }
+    using IS = __mmask16;
+    static IS IntSignsOfBits(unsigned b) { return static_cast<__mmask16>(b); }
+    static I ApplySigns(IS s, I v) { return SignedInts(s, v); }
+    static IM GreaterInt(I a, I b) { return _mm512_cmpgt_epi32_mask(a, b); }
+    static IM EqualInt(I a, I b) { return _mm512_cmpeq_epi32_mask(a, b); }
     static std::int64_t WidenedSum(I v) {
         alignas(64) std::int32_t lanes[16];
         _mm512_store_si512(lanes, v);

@@ -43,16 +43,22 @@
 // some weights are rounded, and the exact field over them can differ from C / P's near a tie.
 //
 // Exactness. Overlaps are integers, kept exactly in 32 bits and brought up to date on every
-// flip (each changes by +-2). A polynomial field is a sum of integers, formed in double
-// precision: a memory is made only when P times the largest term |g| (g(x) = F(x + 1) -
-// F(x - 1) over the own-term-left-out overlaps |x| <= N - 1, or F'(m) over |m| <= N) is at most
-// 2^53, and then every partial sum in any order is an integer below 2^53, held exactly: the
-// field is the exact integer whatever the order of the terms or the width of the vectors. At
-// N = 156 that allows every P up to 100,000 for n <= 5 (n = 5: P <= 1,560,367; n = 6: P <= 8,388;
-// n = 7: P <= 46; dense_memory_test.cpp checks these figures).
+// flip (each changes by +-2). A polynomial field is an integer, and every value formed on the way
+// to it is an integer too: a memory is made only when P times the largest term |g| (g(x) =
+// F(x + 1) - F(x - 1) over the own-term-left-out overlaps |x| <= N - 1, or F'(m) over |m| <= N)
+// is at most 2^53. Then the terms g, their partial sums in any order, and the power sums
+// S_e = sum over mu of xi^mu_i m_mu^e and T_e = sum over mu of m_mu^e (e <= n - 1) from which
+// the non-rectified polynomials of degree up to 7 form it (see DenseMemory) are integers below
+// 2^53, held exactly in double precision (or in 32-bit lanes where |m|^e <= 2^24, passed on to
+// 64 bits before a lane could overflow), and the field is combined from them in 128-bit
+// integers: it is the exact integer whatever the order of the terms or the width of the
+// vectors. At N = 156 that allows every P up to 100,000 for n <= 5 (n = 5: P <= 1,560,367;
+// n = 6: P <= 8,388; n = 7: P <= 46; dense_memory_test.cpp checks these figures).
 // The exponential's decision is exact: the weights e^(b (m_mu - R)) with R the largest overlap
 // are all at most 1 (no overflow), summed for the patterns with xi^mu_i = +1 and -1 apart, and
-// the sign of the difference is taken where a bound on every rounding shows it certain; where it
+// the sign of the difference is taken where a bound on every rounding shows it certain (the
+// bound takes std::exp to be within one unit in the last place, as glibc's and musl's are, and
+// doubles it); where it
 // does not (the sums within the bound of each other, or every weight but the largest too small
 // for double precision), the patterns are counted by overlap in integers, equal counts on both
 // sides give the tie (+1), and otherwise the sign of sum over x of d(x) e^(b x) (d the integer
