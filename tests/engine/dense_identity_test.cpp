@@ -16,6 +16,7 @@
 #include "dense_kernels.h"
 #include "engine/dense_memory.h"
 #include "exact_exponential.h"
+#include "kernel_levels.h"
 #include "reference/dense_reference.h"
 
 namespace mnemora {
@@ -23,20 +24,8 @@ namespace {
 
 using detail::Kernels;
 
-std::vector<Kernels> AvailableKernels() {
-    std::vector<Kernels> levels = {Kernels::Plain};
-    if (detail::BestKernels() != Kernels::Plain) {
-        levels.push_back(Kernels::Avx2);
-    }
-    if (detail::BestKernels() == Kernels::Avx512) {
-        levels.push_back(Kernels::Avx512);
-    }
-    return levels;
-}
-
-const char* KernelsName(Kernels k) {
-    return k == Kernels::Plain ? "plain" : k == Kernels::Avx2 ? "AVX2" : "AVX-512";
-}
+using test::AvailableKernels;
+using test::KernelsName;
 
 struct Generator {
     std::mt19937 gen;
