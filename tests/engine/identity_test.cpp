@@ -18,6 +18,7 @@
 #include "engine/storage.h"
 #include "engine/update_step.h"
 #include "field_kernels.h"
+#include "kernel_levels.h"
 #include "reference/reference.h"
 
 namespace mnemora {
@@ -77,30 +78,8 @@ int FirstPotentialDifference(const Network& a, const Network& b) {
 
 using detail::Kernels;
 
-// Every set of kernels this processor runs: the engine must agree with the reference on
-// each, not only on the best one.
-std::vector<Kernels> AvailableKernels() {
-    std::vector<Kernels> levels = {Kernels::Plain};
-    if (detail::BestKernels() != Kernels::Plain) {
-        levels.push_back(Kernels::Avx2);
-    }
-    if (detail::BestKernels() == Kernels::Avx512) {
-        levels.push_back(Kernels::Avx512);
-    }
-    return levels;
-}
-
-const char* KernelsName(Kernels k) {
-    switch (k) {
-        case Kernels::Plain:
-            return "plain";
-        case Kernels::Avx2:
-            return "AVX2";
-        case Kernels::Avx512:
-            return "AVX-512";
-    }
-    return "?";
-}
+using test::AvailableKernels;
+using test::KernelsName;
 
 // One update rule, as the engine has it and as the reference has it.
 struct Rule {
