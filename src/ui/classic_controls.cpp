@@ -6,6 +6,8 @@
 #include <QMouseEvent>
 #include <QPalette>
 
+#include "session/neuron_numbers.h"
+
 namespace mnemora::ui {
 
 void Place(QWidget* widget, int left, int top, int width, int height) {
@@ -171,6 +173,8 @@ void Cell::SetColour(Colour colour) {
     QPalette pal = palette();
     pal.setColor(QPalette::Window, ToQColor(colour));
     setPalette(pal);
+    // A screen reader names the cell by its place and its colour.
+    setAccessibleName(QString::fromStdString(session::CellName(index_, colour)));
 }
 
 void Cell::mousePressEvent(QMouseEvent* event) {

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenu>
 
+#include "lesson_panel.h"
 #include "ui/frm_inspector.h"
 #include "ui/frm_main.h"
 #include "ui/frm_settings.h"
@@ -34,6 +35,10 @@ frmInspector& InspectorOpener::Open() {
     if (!inspector_) {
         inspector_ = new frmInspector(main_);
         frmInspector* made = inspector_;
+        // The run's last script folder passes from one inspector to the next.
+        if (!scriptFolder_.empty()) {
+            made->Lesson().SetScriptFolder(scriptFolder_);
+        }
         connect(made, &frmInspector::Closed, this, [this, made] { Retire(made); });
     }
     inspector_->show();
@@ -43,6 +48,7 @@ frmInspector& InspectorOpener::Open() {
 }
 
 void InspectorOpener::Retire(frmInspector* closed) {
+    scriptFolder_ = closed->Lesson().ScriptFolder();
     if (inspector_ == closed) {
         // The next Open makes a new one, from that moment.
         inspector_ = nullptr;

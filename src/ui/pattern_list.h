@@ -15,6 +15,10 @@ class QLineEdit;
 class QVBoxLayout;
 
 namespace mnemora::ui {
+class WrappedLabel;
+}
+
+namespace mnemora::ui {
 
 /// A pattern as a picture of the grid: red for +1, grey for -1, `scale` pixels a cell.
 QImage PatternPicture(const session::Pattern& pattern, int scale);
@@ -25,14 +29,19 @@ class PatternList : public QScrollArea {
     explicit PatternList(QWidget* parent);
     ~PatternList() override;
 
-    /// Shows `stored` with one readout text each (`texts`, as many), the row `nearest`
-    /// framed (-1: none). Rows are added or dropped to match; a row keeps its picture while its
-    /// pattern stays the same, and a text is set only when it changes.
-    void ShowPatterns(const std::vector<session::Pattern>& stored,
-                      const std::vector<std::string>& texts, int nearest);
+    /// The rows it shows at least, however little room the window has.
+    static constexpr int LeastRows = 4;
 
-    /// The readout of the n-th pattern (from 1), accessible name "pattern n"; null when there
-    /// is no such pattern.
+    /// Shows `stored` under their names (`names`, as many: "A", "A (2)", "pattern 3") with one
+    /// readout text each (`texts`, as many), the row `nearest` framed (-1: none). Rows are added
+    /// or dropped to match; a row keeps its picture while its pattern stays the same, and a text
+    /// is set only when it changes.
+    void ShowPatterns(const std::vector<session::Pattern>& stored,
+                      const std::vector<std::string>& names, const std::vector<std::string>& texts,
+                      int nearest);
+
+    /// The readout of the n-th pattern (from 1), whose accessible name is the pattern's name;
+    /// null when there is no such pattern.
     QLineEdit* Readout(int n) const;
     /// The number of rows shown.
     int Rows() const { return static_cast<int>(rows_.size()); }
@@ -40,6 +49,7 @@ class PatternList : public QScrollArea {
   private:
     struct Row {
         QFrame* frame = nullptr;
+        QWidget* name = nullptr;  // its name, painted
         QLabel* picture = nullptr;
         QLineEdit* readout = nullptr;
         session::Pattern pattern{};
@@ -49,7 +59,7 @@ class PatternList : public QScrollArea {
 
     QWidget* content_;
     QVBoxLayout* layout_;
-    QLabel* empty_;
+    WrappedLabel* empty_;
     std::vector<Row> rows_;
     int nearest_ = -1;
 };

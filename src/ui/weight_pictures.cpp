@@ -29,8 +29,23 @@ WeightMap::WeightMap(QWidget* parent)
     : QWidget(parent), image_(NeuronCount, NeuronCount, QImage::Format_RGB32) {
     image_.fill(Qt::white);
     setMouseTracking(true);
-    setFixedSize(sizeHint());
+    // At least a pixel a weight, two where there is room; always square.
+    setMinimumSize(NeuronCount, NeuronCount);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     setCursor(Qt::CrossCursor);
+}
+
+void WeightMap::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // No wider than tall: the colour scale stands right beside the square.
+    if (maximumWidth() != std::max(minimumWidth(), height())) {
+        setMaximumWidth(std::max(minimumWidth(), height()));
+    }
+}
+
+QRect WeightMap::Square() const {
+    const int side = std::max(1, std::min(width(), height()));
+    return QRect(0, 0, side, side);
 }
 
 WeightMap::~WeightMap() = default;
@@ -59,12 +74,13 @@ QSize WeightMap::sizeHint() const {
 
 void WeightMap::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.drawImage(rect(), image_);
+    painter.drawImage(Square(), image_);
 }
 
 void WeightMap::Point(const QPointF& position) {
-    const int row = static_cast<int>(position.y()) / Scale;
-    if (row >= 0 && row < NeuronCount && position.x() >= 0 && position.x() < width()) {
+    const QRect square = Square();
+    const int row = static_cast<int>(position.y() * NeuronCount / square.height());
+    if (row >= 0 && row < NeuronCount && position.x() >= 0 && position.x() < square.width()) {
         emit Pointed(row);
     }
 }
@@ -78,7 +94,9 @@ void WeightMap::mousePressEvent(QMouseEvent* event) {
 }
 
 WeightScale::WeightScale(QWidget* parent) : QWidget(parent) {
-    setFixedSize(sizeHint());
+    // As tall as the map beside it.
+    setFixedWidth(sizeHint().width());
+    setMinimumHeight(NeuronCount);
 }
 
 QSize WeightScale::sizeHint() const {

@@ -16,11 +16,12 @@ namespace mnemora::ui {
 QColor WeightColour(float weight);
 
 /// The weight matrix as a heat map, row i the weights into neuron i, column j those from
-/// neuron j, two pixels a weight. Pointing at a row (or clicking it) reports that neuron.
+/// neuron j, in the largest square the widget holds (two pixels a weight where it can, at least
+/// one). Pointing at a row (or clicking it) reports that neuron.
 class WeightMap : public QWidget {
     Q_OBJECT
   public:
-    /// Pixels a weight takes each way.
+    /// Pixels a weight takes each way where there is room.
     static constexpr int Scale = 2;
 
     explicit WeightMap(QWidget* parent);
@@ -40,9 +41,11 @@ class WeightMap : public QWidget {
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     void Point(const QPointF& position);
+    QRect Square() const;
 
     QImage image_;
     std::unique_ptr<decltype(Network::Weights)> drawn_;

@@ -9,7 +9,6 @@
 #include <QAbstractScrollArea>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QtTest>
@@ -80,6 +79,9 @@ void Prepare(ProgramFixture& f, const QString& what) {
     } else if (what == "a playing script") {
         inspector.Lesson().LoadScriptText(std::string(400, '\n') + "update\n", "test");
         inspector.Lesson().SetTickInterval(1);
+    } else if (what == "the question before a clean start") {
+        f.Press("learn");
+        inspector.Lesson().LoadScriptText("update\n", "test");
     }
 }
 
@@ -95,7 +97,7 @@ void Open(ProgramFixture& f, const QString& what) {
     } else if (what == "a readout's menu") {
         RightClick(ReadoutNamed(inspector, "energy"));
     } else if (what == "the printed lines' menu") {
-        RightClick(Find<QPlainTextEdit>(inspector, "Printed")->viewport());
+        RightClick(Find<QAbstractScrollArea>(inspector, "Printed")->viewport());
     } else if (what == "the script's file dialog") {
         Find<QPushButton>(inspector, "PlayScript")->click();
     } else if (what == "the memory's file dialog") {
@@ -111,6 +113,8 @@ void Open(ProgramFixture& f, const QString& what) {
     } else if (what == "a run to rest") {
         inspector.RunToRest();
     } else if (what == "a playing script") {
+        inspector.Lesson().Play();
+    } else if (what == "the question before a clean start") {
         inspector.Lesson().Play();
     } else if (what == "the main window's menu") {
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
@@ -134,11 +138,12 @@ class ClosingTest : public QObject {
     void WhileSomethingWaits_data() {
         QTest::addColumn<QString>("what");
         QTest::addColumn<QString>("closed");
-        for (const char* what : {"the energy plot's menu", "the inspector's menu",
-                                 "a spin box's menu", "a readout's menu", "the printed lines' menu",
-                                 "the script's file dialog", "the memory's file dialog",
-                                 "the save file dialog", "a message box", "the settings dialog",
-                                 "a run to rest", "a playing script", "the main window's menu"}) {
+        for (const char* what :
+             {"the energy plot's menu", "the inspector's menu", "a spin box's menu",
+              "a readout's menu", "the printed lines' menu", "the script's file dialog",
+              "the memory's file dialog", "the save file dialog", "a message box",
+              "the settings dialog", "a run to rest", "a playing script",
+              "the question before a clean start", "the main window's menu"}) {
             for (const char* closed : {"the inspector", "the main window"}) {
                 QTest::newRow(qPrintable(QStringLiteral("%1, %2 closed").arg(what, closed)))
                     << what << closed;
@@ -192,8 +197,11 @@ class ClosingTest : public QObject {
         RightClick(Find<QWidget>(inspector, "Lesson"));
         QMenu* menu = inspector.Menu();
         QVERIFY(menu != nullptr && menu->isVisible());
-        QCOMPARE(menu->actions().size(), 3);
-        for (QAction* action : menu->actions()) {
+        // The lessons, then the three commands, none of which can run now.
+        QCOMPARE(menu->actions().size(), 4);
+        QCOMPARE(menu->actions()[0]->text(), QStringLiteral("Lessons"));
+        QVERIFY(!menu->actions()[0]->menu()->isEnabled());
+        for (QAction* action : menu->actions().mid(1)) {
             QVERIFY2(!action->isEnabled(), qPrintable(action->text()));
             QVERIFY(!Button(inspector, action->text())->isEnabled());
         }

@@ -76,8 +76,11 @@ int Actions() {
 class AnswerFiles {
   public:
     AnswerFiles() {
+        // Copies of the shipped lessons: a save dialog answered with one overwrites it.
         for (const char* lesson : {"recall.txt", "inverse.txt", "overload.txt"}) {
-            files_ << QStringLiteral(MNEMORA_LESSONS "/%1").arg(QLatin1String(lesson));
+            const QString copy = dir_.filePath(QLatin1String(lesson));
+            QFile::copy(QStringLiteral(MNEMORA_LESSONS "/%1").arg(QLatin1String(lesson)), copy);
+            files_ << copy;
         }
         static constexpr char garbage[] = "\0\xff\x01junk\n\x80\n";
         files_ << Write("garbage", std::string(garbage, sizeof garbage - 1));
@@ -105,6 +108,8 @@ class AnswerFiles {
         files_ << dir_.filePath("does-not-exist.memory");
     }
     const QStringList& Files() const { return files_; }
+    /// The folder that holds them, where every file dialog of the run starts.
+    QString Folder() const { return dir_.path(); }
     /// The memory whose random source has drawn the most.
     const QString& FarDrawn() const { return farDrawn_; }
 
@@ -158,6 +163,21 @@ class BoxAnswerer : public QObject {
             }
             if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
                 ok->click();
+            } else if (!box->buttons().isEmpty()) {
+                // A question: one of its answers, in turn, clicked from an event of its own, so
+                // that a message the answer brings is answered by this timer in turn.
+                const QList<QAbstractButton*> answers = box->buttons();
+                QAbstractButton* answer = answers[questionsAnswered_++ % answers.size()];
+                QTimer::singleShot(0, answer, [this, answer, question = QPointer<QWidget>(box)] {
+                    // Only while nothing else modal stands over the question, as for a user.
+                    if (question == nullptr || QApplication::activeModalWidget() != question) {
+                        return;
+                    }
+                    answer->click();
+                    if (Answered) {
+                        Answered();
+                    }
+                });
             } else {
                 box->reject();
             }
@@ -165,6 +185,8 @@ class BoxAnswerer : public QObject {
         timer_.start();
     }
     int answered = 0;
+    /// Called after a question has been answered (it may have started something).
+    std::function<void()> Answered;
 
   private:
     // A menu that waits: Escape, or its first entry, in turn.
@@ -197,6 +219,7 @@ class BoxAnswerer : public QObject {
     std::function<void(const QString&)> waits_;
     int nestedTicks_ = 0;
     int menusAnswered_ = 0;
+    int questionsAnswered_ = 0;
     QTimer timer_;
 };
 
@@ -208,6 +231,12 @@ class RandomUse {
             [this](const QString& what) {
                 finding_ = QStringLiteral("a %1 waits in an event loop of its own").arg(what);
             });
+        // A question answered may start a script ("Start afresh", "Play from here").
+        answerer_->Answered = [this] {
+            if (opener_ != nullptr && opener_->Inspector() != nullptr) {
+                playStarted_ = playStarted_ || opener_->Inspector()->Lesson().Playing();
+            }
+        };
         Start();
     }
     ~RandomUse() {
@@ -221,6 +250,12 @@ class RandomUse {
 
     // The next random action; returns what it did, for the record of the last actions.
     QString Act() {
+        // Every file dialog starts among the answer files, never in the source tree's lessons.
+        if (frmInspector* inspector = opener_->Inspector();
+            inspector != nullptr &&
+            inspector->Lesson().ScriptFolder() != answers_->Folder().toStdString()) {
+            inspector->Lesson().SetScriptFolder(answers_->Folder().toStdString());
+        }
         if (QWidget* popup = QApplication::activePopupWidget(); popup != nullptr && Pick(2) == 0) {
             return OnMenu(qobject_cast<QMenu*>(popup));
         }
@@ -445,6 +480,8 @@ class RandomUse {
     // real message box, and the inspector's opener.
     void Start() {
         ++starts_;
+        // A save dialog left at its first folder saves in the working folder: the answers'.
+        QDir::setCurrent(answers_->Folder());
         f_ = std::make_unique<MainWindowFixture>();
         f_->window.reset();
         f_->window =
@@ -492,15 +529,18 @@ class RandomUse {
         return QStringLiteral("; the program started again");
     }
 
-    // While a message box is up: the window manager's close of a window now and then, which
-    // must be refused, as the box blocks every other window.
+    // While a message box is up: now and then the window manager's close of a window the box
+    // blocks (every other window for the main window's modal box, the inspector for its own
+    // questions), which must be refused.
     void WhileABoxIsUp() {
         if (Pick(4) != 0 || f_ == nullptr) {
             return;
         }
         QWidget* windows[] = {f_->window.get(), opener_->Inspector()};
         QWidget* window = windows[Pick(2)];
-        if (window != nullptr && window->isVisible() && WindowManagerClose(window)) {
+        const QWidget* box = QApplication::activeModalWidget();
+        if (window != nullptr && window->isVisible() && BlockedBy(window, box) &&
+            WindowManagerClose(window)) {
             finding_ = QStringLiteral("%1 closed under a message box").arg(window->objectName());
         }
     }
@@ -604,6 +644,7 @@ class RandomUse {
         if (dialog->acceptMode() == QFileDialog::AcceptSave) {
             // A file saved where none was would spoil the answers that follow: afresh.
             answers_ = std::make_unique<AnswerFiles>();
+            QDir::setCurrent(answers_->Folder());
         }
         return QStringLiteral("file dialog answered with %1").arg(QFileInfo(file).fileName());
     }

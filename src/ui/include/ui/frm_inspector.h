@@ -39,6 +39,7 @@ class QSpinBox;
 
 namespace mnemora::ui {
 
+class AdaptivePages;
 class frmMain;
 class InputBlock;
 class InspectorPlots;
@@ -46,6 +47,7 @@ class LessonPanel;
 class NeuronWeights;
 class PatternList;
 class WeightMap;
+class WrappedLabel;
 
 class frmInspector : public QWidget {
     Q_OBJECT
@@ -118,7 +120,7 @@ class frmInspector : public QWidget {
     void closeEvent(QCloseEvent* event) override;
     /// The main window's cells (pointer on a cell, a click) and its enabled state.
     bool eventFilter(QObject* watched, QEvent* event) override;
-    /// The first show puts the window beside the main window.
+    /// The first show puts the window beside the main window (inspector_placement.h).
     void showEvent(QShowEvent* event) override;
 
   private:
@@ -129,6 +131,7 @@ class frmInspector : public QWidget {
     void ShowCommands();
     void WatchSettings();
     void PlaceBesideMain();
+    void FrameCheck();
     bool BlocksInput(const QWidget* window) const;
     session::SettingsDialog Settings() const;
 
@@ -144,6 +147,8 @@ class frmInspector : public QWidget {
     bool settingsWatched_ = false;
     bool mainGone_ = false;
     bool placed_ = false;
+    bool frameKnown_ = false;
+    int frameChecks_ = 0;
 
     QScrollArea* scroll_;
     QLineEdit* dynamics_;
@@ -160,9 +165,10 @@ class frmInspector : public QWidget {
     LessonPanel* lesson_;
     PatternList* patterns_;
     InspectorPlots* plots_;
+    AdaptivePages* pages_;
     WeightMap* weights_;
     NeuronWeights* neuron_;
-    QLabel* neuronCaption_;
+    WrappedLabel* neuronCaption_;
 };
 
 }  // namespace mnemora::ui

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <filesystem>
 #include <vector>
 
 namespace mnemora::ui {
@@ -50,6 +51,7 @@ class InspectorOpener : public QObject {
     QPointer<frmInspector> inspector_;
     QPointer<QMenu> menu_;
     std::vector<QPointer<frmInspector>> closed_;  // closed, not yet deleted
+    std::filesystem::path scriptFolder_;          // where "Play script…" opened last
     QTimer deleteClosed_;
 };
 
