@@ -1,0 +1,166 @@
+#include "ui/zoom.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QRect>
+#include <QVariant>
+#include <QWidget>
+#include <algorithm>
+
+#include "design_size.h"
+
+namespace mnemora::ui {
+namespace {
+
+// Calls `visit` on `object` and every object below it that belongs to the same window: the
+// walk does not enter child widgets that are windows of their own.
+template <typename Visit>
+void ForEachInWindow(QObject* object, const Visit& visit) {
+    visit(object);
+    for (QObject* child : object->children()) {
+        if (child->isWidgetType() && static_cast<QWidget*>(child)->isWindow()) {
+            continue;
+        }
+        ForEachInWindow(child, visit);
+    }
+}
+
+// The application's style with every length it gives in pixels (frames, margins, spacings,
+// the indicators of option buttons and check boxes, the arrows of scroll bars and spin boxes)
+// times the zoom. A zoomed window owns one, and each of its widgets uses it.
+class ZoomStyle : public QProxyStyle {
+  public:
+    ZoomStyle(QWidget* window, int percent)
+        : QProxyStyle(QApplication::style()->name()), percent_(percent) {
+        setParent(window);
+    }
+    int Percent() const { return percent_; }
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
+        return Zoomed(QProxyStyle::pixelMetric(metric, option, widget));
+    }
+    int layoutSpacing(QSizePolicy::ControlType first, QSizePolicy::ControlType second,
+                      Qt::Orientation orientation, const QStyleOption* option,
+                      const QWidget* widget) const override {
+        return Zoomed(QProxyStyle::layoutSpacing(first, second, orientation, option, widget));
+    }
+
+  private:
+    // Lengths only: a negative value means "none" or "ask elsewhere".
+    int Zoomed(int pixels) const { return pixels > 0 ? ZoomedPixels(pixels, percent_) : pixels; }
+
+    int percent_;
+};
+
+// The zoom style `window` owns, if any.
+ZoomStyle* OwnStyle(QWidget* window) {
+    return window->findChild<ZoomStyle*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+// Gives `widget` its design font size at `percent`; `inForce` is the window's zoom before
+// this call, by which a widget met for the first time shows its font.
+void ZoomFont(QWidget* widget, int percent, int inForce) {
+    QFont font = widget->font();
+    QVariant points = widget->property(DesignPointsProperty);
+    QVariant pixels = widget->property(DesignPixelsProperty);
+    if (!points.isValid() && !pixels.isValid()) {
+        if (font.pointSizeF() > 0) {
+            points = font.pointSizeF() * DesignZoom / inForce;
+            widget->setProperty(DesignPointsProperty, points);
+        } else {
+            pixels = static_cast<qreal>(font.pixelSize()) * DesignZoom / inForce;
+            widget->setProperty(DesignPixelsProperty, pixels);
+        }
+    }
+    if (points.isValid()) {
+        font.setPointSizeF(ZoomedPoints(points.toReal(), percent));
+    } else {
+        font.setPixelSize(std::max(1, qRound(pixels.toReal() * percent / DesignZoom)));
+    }
+    if (font != widget->font() || !widget->testAttribute(Qt::WA_SetFont)) {
+        widget->setFont(font);
+    }
+}
+
+}  // namespace
+
+int ZoomOf(const QWidget* widget) {
+    if (widget == nullptr) {
+        return DesignZoom;
+    }
+    const QVariant zoom = widget->window()->property(ZoomProperty);
+    return zoom.isValid() ? zoom.toInt() : DesignZoom;
+}
+
+void ZoomWindow(QWidget* window, int percent) {
+    if (window == nullptr || !IsZoomStep(percent)) {
+        return;
+    }
+    const int inForce = ZoomOf(window);
+    if (percent == DesignZoom && !window->property(ZoomProperty).isValid()) {
+        return;  // as designed, and never zoomed
+    }
+    window->setProperty(ZoomProperty, percent);
+
+    // 0. The style's lengths: the application's own style at 100 %, a zoomed one otherwise.
+    ZoomStyle* old = OwnStyle(window);
+    QStyle* style = old;
+    if (percent == DesignZoom) {
+        style = nullptr;
+    } else if (old == nullptr || old->Percent() != percent) {
+        style = new ZoomStyle(window, percent);
+    }
+    ForEachInWindow(window, [&](QObject* object) {
+        if (!object->isWidgetType()) {
+            return;
+        }
+        auto* widget = static_cast<QWidget*>(object);
+        QStyle* current = widget->testAttribute(Qt::WA_SetStyle) ? widget->style() : nullptr;
+        if (current != nullptr && dynamic_cast<ZoomStyle*>(current) == nullptr) {
+            return;  // a style of its own, left to its owner
+        }
+        if (current != style) {
+            widget->setStyle(style);
+        }
+    });
+    if (old != nullptr && old != style) {
+        delete old;
+    }
+
+    // 1. Fonts: the window's own, and those that widgets were given of their own. The others
+    // inherit theirs.
+    ForEachInWindow(window, [&](QObject* object) {
+        if (!object->isWidgetType()) {
+            return;
+        }
+        auto* widget = static_cast<QWidget*>(object);
+        if (widget == window || widget->testAttribute(Qt::WA_SetFont)) {
+            ZoomFont(widget, percent, inForce);
+        }
+    });
+    // 2. The controls placed in twips.
+    ForEachInWindow(window, [&](QObject* object) {
+        if (!object->isWidgetType()) {
+            return;
+        }
+        auto* widget = static_cast<QWidget*>(object);
+        const QVariant design = widget->property(DesignTwipsProperty);
+        if (design.isValid()) {
+            const QRect twips = design.toRect();
+            widget->setGeometry(ZoomedTwips(twips.x(), percent), ZoomedTwips(twips.y(), percent),
+                                ZoomedTwips(twips.width(), percent),
+                                ZoomedTwips(twips.height(), percent));
+        }
+    });
+    // 3. Whatever sizes itself in pixels.
+    ForEachInWindow(window, [&](QObject* object) {
+        if (auto* zoomable = dynamic_cast<Zoomable*>(object)) {
+            zoomable->Zoomed(percent);
+        }
+    });
+}
+
+}  // namespace mnemora::ui
