@@ -8,28 +8,41 @@
 #include <QVariant>
 #include <QWidget>
 #include <algorithm>
+#include <vector>
 
 #include "design_size.h"
 
 namespace mnemora::ui {
 namespace {
 
-// Calls `visit` on `object` and every object below it that belongs to the same window: the
+// Adds `object` and every object below it that belongs to the same window to `objects`: the
 // walk does not enter child widgets that are windows of their own.
-template <typename Visit>
-void ForEachInWindow(QObject* object, const Visit& visit) {
-    visit(object);
+void CollectInWindow(QObject* object, std::vector<QPointer<QObject>>& objects) {
+    objects.emplace_back(object);
     for (QObject* child : object->children()) {
-        if (child->isWidgetType() && static_cast<QWidget*>(child)->isWindow()) {
-            continue;
+        if (!(child->isWidgetType() && static_cast<QWidget*>(child)->isWindow())) {
+            CollectInWindow(child, objects);
         }
-        ForEachInWindow(child, visit);
+    }
+}
+
+// Calls `visit` on `window` and every object that belongs to it, as they are when the call
+// begins; those that `visit` deletes on its way are skipped, those it makes are not visited.
+template <typename Visit>
+void ForEachInWindow(QWidget* window, const Visit& visit) {
+    std::vector<QPointer<QObject>> objects;
+    CollectInWindow(window, objects);
+    for (const QPointer<QObject>& object : objects) {
+        if (object != nullptr) {
+            visit(object.data());
+        }
     }
 }
 
 // The application's style with every length it gives in pixels (frames, margins, spacings,
-// the indicators of option buttons and check boxes, the arrows of scroll bars and spin boxes)
-// times the zoom. A zoomed window owns one, and each of its widgets uses it.
+// the indicators of option buttons and check boxes, the buttons of scroll bars and spin boxes)
+// times the zoom. A zoomed window owns one, and each of its widgets uses it. What the style
+// draws at sizes of its own stays as it is (the arrows inside those buttons, for one).
 class ZoomStyle : public QProxyStyle {
   public:
     ZoomStyle(QWidget* window, int percent)
@@ -105,7 +118,7 @@ void ZoomWindow(QWidget* window, int percent) {
     }
     window->setProperty(ZoomProperty, percent);
 
-    // 0. The style's lengths: the application's own style at 100 %, a zoomed one otherwise.
+    // 1. The style's lengths: the application's own style at 100 %, a zoomed one otherwise.
     ZoomStyle* old = OwnStyle(window);
     QStyle* style = old;
     if (percent == DesignZoom) {
@@ -130,7 +143,7 @@ void ZoomWindow(QWidget* window, int percent) {
         delete old;
     }
 
-    // 1. Fonts: the window's own, and those that widgets were given of their own. The others
+    // 2. Fonts: the window's own, and those that widgets were given of their own. The others
     // inherit theirs.
     ForEachInWindow(window, [&](QObject* object) {
         if (!object->isWidgetType()) {
@@ -141,7 +154,7 @@ void ZoomWindow(QWidget* window, int percent) {
             ZoomFont(widget, percent, inForce);
         }
     });
-    // 2. The controls placed in twips.
+    // 3. The controls placed in twips.
     ForEachInWindow(window, [&](QObject* object) {
         if (!object->isWidgetType()) {
             return;
@@ -155,7 +168,7 @@ void ZoomWindow(QWidget* window, int percent) {
                                 ZoomedTwips(twips.height(), percent));
         }
     });
-    // 3. Whatever sizes itself in pixels.
+    // 4. Whatever sizes itself in pixels.
     ForEachInWindow(window, [&](QObject* object) {
         if (auto* zoomable = dynamic_cast<Zoomable*>(object)) {
             zoomable->Zoomed(percent);

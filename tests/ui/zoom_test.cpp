@@ -519,6 +519,31 @@ class ZoomTest : public QObject {
         window.reset();
     }
 
+    // A hook may rebuild what it shows: the objects it deletes are not called any more, and
+    // those it makes are not called in that round.
+    void HooksMayRebuild() {
+        QWidget window;
+        struct Rows : QWidget, Zoomable {
+            using QWidget::QWidget;
+            void Zoomed(int percent) override {
+                qDeleteAll(findChildren<Picture*>());
+                made = new Picture(this);
+                seen << percent;
+            }
+            Picture* made = nullptr;
+            QList<int> seen;
+        };
+        auto* rows = new Rows(&window);
+        new Picture(rows);
+        new Picture(rows);
+        ZoomWindow(&window, 125);
+        QCOMPARE(rows->seen, QList<int>{125});
+        QVERIFY(rows->made->calls.isEmpty());
+        QCOMPARE(rows->made->size(), QSize(50, 38));  // 37.5 rounded up
+        ZoomWindow(&window, 100);
+        QCOMPARE(rows->made->size(), QSize(40, 30));
+    }
+
     // Windows of their own inside a window are left to themselves.
     void ChildWindowsLeftAlone() {
         QWidget window;
