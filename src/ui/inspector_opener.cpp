@@ -10,6 +10,7 @@
 #include "ui/frm_inspector.h"
 #include "ui/frm_main.h"
 #include "ui/frm_settings.h"
+#include "ui/zoom.h"
 
 namespace mnemora::ui {
 
@@ -105,6 +106,7 @@ void InspectorOpener::ShowMenu(const QPoint& globalPosition) {
     menu_->setAttribute(Qt::WA_DeleteOnClose);
     QAction* show = menu_->addAction(QStringLiteral("Show inspector"));
     show->setShortcut(QKeySequence(Qt::Key_F2));
+    ZoomWindow(menu_, main_.Zoom());
     connect(show, &QAction::triggered, this, [this] { Open(); });
     menu_->popup(globalPosition);
 }

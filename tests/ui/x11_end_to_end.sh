@@ -376,4 +376,32 @@ if kill -0 "$program_pid" 2>/dev/null; then
     fail "the program did not end when its main window was closed"
 fi
 wait "$program_pid" || fail "the program ended with status $? (see $out/program.log)"
+
+# Zoomed from the command line: the same window at 150 %, its outer size 8265 x 6300 twips at
+# 10 twips a pixel, at its place; its cells where they are drawn then, and clickable there.
+(cd "$out/run" && exec "$program" --zoom 150) >"$out/program-zoom.log" 2>&1 &
+program_pid=$!
+pids+=($program_pid)
+wait_for 30 has_window '^Mnemora  Version 0\.2$' || fail "no main window at 150 %"
+main=$(find_window '^Mnemora  Version 0\.2$')
+wait_for 20 has_extents "$main" || fail "the window manager reports no frame at 150 %"
+read -r fl fr ft fb <<<"$(extents "$main")"
+wait_for 20 sh -c "xwininfo -id $main | grep -q 'Width: $((827 - fl - fr))'" ||
+    fail "the window at 150 % is not 827 pixels wide outside"
+read -r mx my mw mh <<<"$(geometry "$main")"
+echo "main window at 150 %: client $mw x $mh at $mx,$my"
+[ $((mh + ft + fb)) -eq 630 ] || fail "outer height $((mh + ft + fb)) at 150 %, not 630"
+[ $((mx - fl)) -eq 37 ] && [ $((my - ft)) -eq 114 ] ||
+    fail "outer position $((mx - fl)),$((my - ft)) at 150 %, not 37,114"
+cell_x() { echo $((36 + 24 * ($1 % 13) + 13)); }
+cell_y() { echo $((72 + 36 * ($1 / 13) + 19)); }
+click "$(cell_x 20)" "$(cell_y 20)"
+expect_pixels zoom-150 "cells 20 and 21 at 150 % after a click on 20" \
+    8 8 255,255,128 "$(cell_x 20)" "$(cell_y 20)" 255,0,0 "$(cell_x 21)" "$(cell_y 21)" 224,224,224
+xdotool windowactivate --sync "$main" key alt+F4 || true
+for _ in $(seq 100); do
+    kill -0 "$program_pid" 2>/dev/null || break
+    sleep 0.1
+done
+wait "$program_pid" || fail "the program at 150 % ended with status $? (see $out/program-zoom.log)"
 echo "PASS: screenshots in $out"

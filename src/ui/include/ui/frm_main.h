@@ -69,6 +69,7 @@
 #include "session/main_window.h"
 #include "session/session.h"
 #include "ui/messages.h"
+#include "ui/zoom.h"
 
 class QLabel;
 class QPushButton;
@@ -129,11 +130,25 @@ class frmMain : public QWidget {
     /// Shows `text` to the user as the window shows its messages.
     void Say(const QString& text) { messages_(text); }
 
+    /// The run's zoom (zoom.h), in percent; 100 until SetZoom.
+    int Zoom() const { return zoom_; }
+    /// Zooms the window and the settings dialog (now, or when it is made) to `percent`, a zoom
+    /// step (IsZoomStep; any other value, or the zoom in force, does nothing), and then raises
+    /// ZoomChanged for the other windows. Every control goes to its design rectangle times the
+    /// zoom, every font to its design size times the zoom, the outer size to 8265 by 6300
+    /// twips times the zoom; the window keeps its place unless it would then reach past the
+    /// screen. Changes nothing of what the window holds or does: its values, texts, colours,
+    /// focus and events stay as they are.
+    void SetZoom(int percent);
+
   signals:
     /// A command of the window has run to its end and the window shows its result: learn,
     /// Reset, Update, a letter load, noise, Clear or a cell click. Noise-box typing and a
     /// message box alone raise nothing.
     void Changed();
+    /// SetZoom has zoomed this window and the settings dialog to `percent`; the other windows
+    /// follow (ZoomWindow).
+    void ZoomChanged(int percent);
 
   protected:
     /// Closing is refused while the settings dialog is shown (the window is disabled then);
@@ -169,6 +184,7 @@ class frmMain : public QWidget {
     session::MainWindow main_;
     std::unique_ptr<frmSettings> settings_;
     QPointer<QWidget> focusBeforeSettings_;
+    int zoom_ = DesignZoom;
 
     TextBox* Text4;
     TextBox* Text2;
