@@ -35,13 +35,18 @@ void FocusMark::Follow(QWidget* now) {
     Place();
 }
 
+void FocusMark::Zoomed(int percent) {
+    width_ = ZoomedPixels(Width, percent);
+    Place();
+}
+
 void FocusMark::Place() {
     if (marked_ == nullptr || !marked_->isVisible()) {
         hide();
         return;
     }
     const QRect control(marked_->mapTo(area_, QPoint(0, 0)), marked_->size());
-    setGeometry(control.adjusted(-Width - 1, -Width - 1, Width + 1, Width + 1));
+    setGeometry(control.adjusted(-width_ - 1, -width_ - 1, width_ + 1, width_ + 1));
     raise();
     show();
     update();
@@ -66,14 +71,13 @@ bool FocusMark::eventFilter(QObject* watched, QEvent* event) {
 void FocusMark::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QRect outer = rect();
-    painter.fillRect(QRect(outer.left(), outer.top(), outer.width(), Width), MarkColour);
-    painter.fillRect(QRect(outer.left(), outer.bottom() - Width + 1, outer.width(), Width),
-                     MarkColour);
-    painter.fillRect(QRect(outer.left(), outer.top(), Width, outer.height()), MarkColour);
-    painter.fillRect(QRect(outer.right() - Width + 1, outer.top(), Width, outer.height()),
-                     MarkColour);
+    const int w = width_;
+    painter.fillRect(QRect(outer.left(), outer.top(), outer.width(), w), MarkColour);
+    painter.fillRect(QRect(outer.left(), outer.bottom() - w + 1, outer.width(), w), MarkColour);
+    painter.fillRect(QRect(outer.left(), outer.top(), w, outer.height()), MarkColour);
+    painter.fillRect(QRect(outer.right() - w + 1, outer.top(), w, outer.height()), MarkColour);
     painter.setPen(Qt::white);
-    painter.drawRect(outer.adjusted(Width, Width, -Width - 1, -Width - 1));
+    painter.drawRect(outer.adjusted(w, w, -w - 1, -w - 1));
 }
 
 }  // namespace mnemora::ui

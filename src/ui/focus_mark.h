@@ -7,12 +7,14 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "ui/zoom.h"
+
 namespace mnemora::ui {
 
-class FocusMark : public QWidget {
+class FocusMark : public QWidget, public Zoomable {
     Q_OBJECT
   public:
-    /// The width of the mark, in pixels.
+    /// The width of the mark, in pixels at 100 %.
     static constexpr int Width = 3;
 
     /// Marks the focused control among the descendants of `area`, whose child it becomes, and
@@ -21,6 +23,8 @@ class FocusMark : public QWidget {
 
     /// The control marked, or null when the focus is elsewhere.
     QWidget* Marked() const { return marked_; }
+    /// Wider as the window's zoom grows.
+    void Zoomed(int percent) override;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -32,6 +36,7 @@ class FocusMark : public QWidget {
 
     QWidget* area_;
     QPointer<QWidget> marked_;
+    int width_ = Width;
 };
 
 }  // namespace mnemora::ui

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -33,6 +34,7 @@
 #include "session/neuron_numbers.h"
 #include "ui/frm_main.h"
 #include "ui/frm_settings.h"
+#include "ui/zoom.h"
 #include "weight_pictures.h"
 
 namespace mnemora::ui {
@@ -88,7 +90,6 @@ frmInspector::frmInspector(frmMain& main) : QWidget(nullptr), main_(main) {
     form->setVerticalSpacing(2);
     auto addReadout = [&](const QString& caption, const QString& name, const QString& description) {
         QLineEdit* readout = NewReadout(now, name, description);
-        readout->setMinimumWidth(readout->fontMetrics().horizontalAdvance(QString(22, u'0')));
         auto* label = new QLabel(caption, now);
         label->setBuddy(readout);
         label->setToolTip(description);
@@ -100,9 +101,6 @@ frmInspector::frmInspector(frmMain& main) : QWidget(nullptr), main_(main) {
         const QString description =
             QStringLiteral("the dynamics that Update runs: mode, timing and time step");
         dynamics_ = NewReadout(now, QStringLiteral("dynamics"), description);
-        dynamics_->setMinimumWidth(dynamics_->fontMetrics().horizontalAdvance(
-                                       QStringLiteral("continuous, sequential, time step 0.1")) +
-                                   8);
         auto* label = new QLabel(QStringLiteral("Dynamics:"), now);
         label->setBuddy(dynamics_);
         label->setToolTip(description);
@@ -150,11 +148,30 @@ frmInspector::frmInspector(frmMain& main) : QWidget(nullptr), main_(main) {
     pace->addWidget(pace_);
     pace->addStretch(1);
 
+    // The zoom of every window, for the back of the room (zoom.h).
+    zoom_ = new QComboBox(content);
+    zoom_->setObjectName(QStringLiteral("Zoom"));
+    zoom_->setAccessibleName(QStringLiteral("zoom"));
+    zoom_->setToolTip(
+        QStringLiteral("draws all three windows larger, text, cells and plots "
+                       "alike, for the run"));
+    for (const int step : ZoomSteps) {
+        zoom_->addItem(QStringLiteral("%1 %").arg(step), step);
+    }
+    zoom_->setCurrentIndex(zoom_->findData(main_.Zoom()));
+    auto* zoomLabel = new QLabel(QStringLiteral("Zoom:"), content);
+    zoomLabel->setBuddy(zoom_);
+    auto* zoomRow = new QHBoxLayout;
+    zoomRow->addWidget(zoomLabel);
+    zoomRow->addWidget(zoom_);
+    zoomRow->addStretch(1);
+
     auto* left = new QVBoxLayout;
     left->addWidget(now);
     left->addLayout(commands);
     left->addLayout(pace);
     left->addWidget(runText_);
+    left->addLayout(zoomRow);
     left->addStretch(1);
 
     lesson_ = new LessonPanel(
@@ -192,7 +209,7 @@ frmInspector::frmInspector(frmMain& main) : QWidget(nullptr), main_(main) {
     neuron_ = new NeuronWeights(weightsPage);
     neuron_->setObjectName(QStringLiteral("NeuronWeights"));
     neuronCaption_ = new WrappedLabel(NeuronHint, 4, weightsPage);
-    neuronCaption_->setMinimumWidth(neuron_->sizeHint().width() + 40);
+
     neuronCaption_->setObjectName(QStringLiteral("NeuronCaption"));
     auto* neuronColumn = new QVBoxLayout;
     neuronColumn->addWidget(neuronCaption_);
@@ -225,7 +242,8 @@ frmInspector::frmInspector(frmMain& main) : QWidget(nullptr), main_(main) {
     // that has the focus.
     setTabOrder(step_, runButton_);
     setTabOrder(runButton_, pace_);
-    setTabOrder(pace_, lesson_->FirstInOrder());
+    setTabOrder(pace_, zoom_);
+    setTabOrder(zoom_, lesson_->FirstInOrder());
     setTabOrder(lesson_->LastInOrder(), pages_->Tabs()->tabBar());
     setTabOrder(pages_->Tabs()->tabBar(), patterns_);
     new FocusMark(content);
@@ -261,6 +279,13 @@ frmInspector::frmInspector(frmMain& main) : QWidget(nullptr), main_(main) {
     });
 
     connect(&main_, &frmMain::Changed, this, &frmInspector::Refresh);
+    // The zoom is the main window's; this window follows it, and goes beside it again.
+    connect(zoom_, &QComboBox::activated, this, [this](int index) {
+        if (!mainGone_) {
+            main_.SetZoom(zoom_->itemData(index).toInt());
+        }
+    });
+    connect(&main_, &frmMain::ZoomChanged, this, &frmInspector::FollowZoom);
     connect(&main_, &QObject::destroyed, this, [this] {
         // The main window is gone: nothing more may reach it.
         mainGone_ = true;
@@ -284,7 +309,31 @@ frmInspector::frmInspector(frmMain& main) : QWidget(nullptr), main_(main) {
             cells_.insert(cell, k);
         }
     }
+    Zoomed(DesignZoom);
+    ZoomWindow(this, main_.Zoom());
     Refresh();
+}
+
+void frmInspector::Zoomed(int) {
+    // The least widths that come from the texts they must hold, in the fonts the zoom has set.
+    for (QLineEdit* readout : {time_, updates_, changedCells_, rest_, energy_, energyChange_}) {
+        readout->setMinimumWidth(readout->fontMetrics().horizontalAdvance(QString(22, u'0')));
+    }
+    dynamics_->setMinimumWidth(dynamics_->fontMetrics().horizontalAdvance(
+                                   QStringLiteral("continuous, sequential, time step 0.1")) +
+                               8);
+    neuronCaption_->setMinimumWidth(neuron_->sizeHint().width() +
+                                    neuronCaption_->fontMetrics().averageCharWidth() * 6);
+}
+
+void frmInspector::FollowZoom(int percent) {
+    ZoomWindow(this, percent);
+    const QSignalBlocker quiet(zoom_);
+    zoom_->setCurrentIndex(zoom_->findData(percent));
+    if (isVisible()) {
+        scroll_->widget()->layout()->activate();
+        PlaceBesideMain();
+    }
 }
 
 frmInspector::~frmInspector() {

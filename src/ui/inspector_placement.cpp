@@ -14,9 +14,10 @@ Placement PlaceInspector(const PlacementInput& in) {
     const bool right = rightRoom >= leftRoom;
     const int room = std::max(rightRoom, leftRoom);
 
-    const int leastWidth = in.Least.width() + frameWidth;
+    // Never larger than the screen: where its least size does not fit, it scrolls.
+    const int leastWidth = std::min(in.Least.width() + frameWidth, free.width());
     const int width = std::max(leastWidth, std::min(in.Wanted.width() + frameWidth, room));
-    const int leastHeight = in.Least.height() + frameHeight;
+    const int leastHeight = std::min(in.Least.height() + frameHeight, free.height());
     const int height =
         std::max(leastHeight, std::min(in.Wanted.height() + frameHeight, free.height()));
 
@@ -30,7 +31,9 @@ Placement PlaceInspector(const PlacementInput& in) {
     const QRect frame(left, top, width, height);
     Placement placement;
     placement.Client = frame.marginsRemoved(in.Frame);
-    placement.Fits = free.contains(frame) && !frame.intersects(in.MainFrame);
+    placement.Fits = free.contains(frame) && !frame.intersects(in.MainFrame) &&
+                     placement.Client.width() >= in.Least.width() &&
+                     placement.Client.height() >= in.Least.height();
     return placement;
 }
 

@@ -31,7 +31,8 @@ struct Placement {
     QRect Client;
     /// Whether its frame lies wholly on the available area, clear of the main window's frame,
     /// with at least its least size. When not, the inspector takes the side with more room at
-    /// its least size and covers as little of the main window as it can.
+    /// its least size (or the screen's, when that is smaller: then it scrolls) and covers as
+    /// little of the main window as it can.
     bool Fits = false;
 };
 
@@ -39,7 +40,7 @@ struct Placement {
 /// frame `Gap` pixels from the main window's, as wide as it would like where the room allows
 /// and never narrower than its least width; as tall as it would like up to the available
 /// height, its top level with the main window's where that leaves it whole, else as high as
-/// needed. Reads its input only.
+/// needed; never larger than the available area, always wholly on it. Reads its input only.
 Placement PlaceInspector(const PlacementInput& input);
 
 }  // namespace mnemora::ui

@@ -22,6 +22,8 @@ namespace {
 constexpr qreal ThinPen = 1.0;
 constexpr qreal BoldPen = 3.5;
 constexpr qreal MarkSize = 7.0;
+// The least size of each plot, at 100 %.
+constexpr QSize LeastPlot(260, 170);
 const QString UpdatesTitle = QStringLiteral("Updates since letter, noise or Reset");
 
 // Paul Tol's "muted" qualitative scheme: nine colours that stay apart for most eyes, also for
@@ -65,7 +67,7 @@ QChartView* NewView(QWidget* parent, QChart* chart, const QString& name,
     view->setAccessibleName(name);
     view->setAccessibleDescription(description);
     view->setRenderHint(QPainter::Antialiasing);
-    view->setMinimumSize(260, 170);
+    view->setMinimumSize(LeastPlot);
     // It does nothing with keys: no stop of the Tab key.
     view->setFocusPolicy(Qt::NoFocus);
     return view;
@@ -112,10 +114,10 @@ void SetPen(QLineSeries* series, const QColor& colour, qreal width) {
 }
 
 QScatterSeries* NewMarks(QChart* chart, QValueAxis* x, QValueAxis* y, const QColor& colour,
-                         QScatterSeries::MarkerShape shape) {
+                         QScatterSeries::MarkerShape shape, qreal size) {
     auto* marks = new QScatterSeries;
     marks->setMarkerShape(shape);
-    marks->setMarkerSize(MarkSize);
+    marks->setMarkerSize(size);
     marks->setColor(colour);
     marks->setBorderColor(colour.darker(150));
     chart->addSeries(marks);
@@ -230,8 +232,9 @@ InspectorPlots::InspectorPlots(QWidget* parent)
     for (QValueAxis* x : {energyX_, overlapX_}) {
         SetAxis(x, -0.5, 10.5, 2.0, 0.0);
     }
+    markSize_ = MarkSize;
     energyMarks_ = NewMarks(energyChart_, energyX_, energyY_, QColor(0x0072B2),
-                            QScatterSeries::MarkerShapeCircle);
+                            QScatterSeries::MarkerShapeCircle, markSize_);
 
     legend_ = new QWidget(this);
     legend_->setObjectName(QStringLiteral("OverlapLegend"));
@@ -252,6 +255,30 @@ InspectorPlots::InspectorPlots(QWidget* parent)
 }
 
 InspectorPlots::~InspectorPlots() = default;
+
+void InspectorPlots::Zoomed(int percent) {
+    for (QChartView* view : {energyView_, overlapView_}) {
+        view->setMinimumSize(ZoomedPixels(LeastPlot.width(), percent),
+                             ZoomedPixels(LeastPlot.height(), percent));
+    }
+    // The charts draw their texts in fonts of their own: the widget's, which the zoom has set.
+    QFont labels = font();
+    QFont title = labels;
+    title.setBold(true);
+    for (QChart* chart : {energyChart_, overlapChart_}) {
+        chart->setTitleFont(title);
+    }
+    for (QValueAxis* axis : {energyX_, energyY_, overlapX_, overlapY_}) {
+        axis->setLabelsFont(labels);
+        axis->setTitleFont(labels);
+    }
+    markSize_ = MarkSize * percent / DesignZoom;
+    energyMarks_->setMarkerSize(markSize_);
+    for (Shown& s : shown_) {
+        s.marks->setMarkerSize(markSize_);
+    }
+    legendColumns_ = 0;  // laid out afresh at the next drawing
+}
 
 const QScatterSeries& InspectorPlots::OverlapMarks(int n) const {
     return *shown_[static_cast<std::size_t>(n)].marks;
@@ -315,7 +342,8 @@ void InspectorPlots::ChoosePatterns(const session::Inspection& inspection) {
         const auto shape = static_cast<QScatterSeries::MarkerShape>(PatternMarkShape(slot));
         if (n == shown_.size()) {
             shown_.push_back(Shown{});
-            shown_.back().marks = NewMarks(overlapChart_, overlapX_, overlapY_, colour, shape);
+            shown_.back().marks =
+                NewMarks(overlapChart_, overlapX_, overlapY_, colour, shape, markSize_);
         }
         Shown& s = shown_[n];
         if (s.pattern != chosen[n]) {

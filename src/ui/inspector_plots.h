@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "session/inspection.h"
+#include "ui/zoom.h"
 
 class QChart;
 class QChartView;
@@ -27,7 +28,7 @@ class QValueAxis;
 
 namespace mnemora::ui {
 
-class InspectorPlots : public QWidget {
+class InspectorPlots : public QWidget, public Zoomable {
     Q_OBJECT
   public:
     /// Up to this many stored patterns, every one is drawn.
@@ -57,6 +58,9 @@ class InspectorPlots : public QWidget {
     QStringList LegendEntries() const;
     /// The overlap plot's title (it says when only the nearest patterns are drawn).
     QString OverlapTitle() const;
+
+    /// The plots' least size, their texts and their marks follow the window's zoom.
+    void Zoomed(int percent) override;
 
     /// The colour and the mark of the n-th pattern of the palette.
     static QColor PatternColour(int n);
@@ -91,6 +95,7 @@ class InspectorPlots : public QWidget {
     std::vector<QLabel*> legendMarks_;    // beside each, its mark
     int legendColumns_ = 0;
     int bold_ = -1;
+    qreal markSize_;
 };
 
 }  // namespace mnemora::ui

@@ -155,9 +155,7 @@ LessonPanel::LessonPanel(frmMain& main, std::function<bool()> busy,
     printed_->setAccessibleName(QStringLiteral("printed"));
     printed_->setSelectionMode(QAbstractItemView::NoSelection);
     printed_->setWordWrap(true);
-    printed_->setIconSize(QSize(PictureSide, PictureSide));
-    // Four lines at least; room beyond that goes to the plots below.
-    printed_->setMinimumHeight(printed_->fontMetrics().height() * 4 + 8);
+    // Four lines at least (Zoomed); room beyond that goes to the plots below.
     printed_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
     auto* printedLabel = new QLabel(QStringLiteral("What its print lines show:"), this);
     printedLabel->setBuddy(printed_);
@@ -206,6 +204,8 @@ LessonPanel::LessonPanel(frmMain& main, std::function<bool()> busy,
         setTabOrder(order[i - 1], order[i]);
     }
 
+    Zoomed(DesignZoom);
+
     timer_.setInterval(1000 / DefaultPace);
     connect(&timer_, &QTimer::timeout, this, &LessonPanel::Tick);
     connect(lessonList_, &QComboBox::activated, this, [this](int index) {
@@ -227,6 +227,12 @@ LessonPanel::LessonPanel(frmMain& main, std::function<bool()> busy,
 LessonPanel::~LessonPanel() {
     timer_.stop();
     delete blocker_;
+}
+
+void LessonPanel::Zoomed(int percent) {
+    const int side = ZoomedPixels(PictureSide, percent);
+    printed_->setIconSize(QSize(side, side));
+    printed_->setMinimumHeight(printed_->fontMetrics().height() * 4 + ZoomedPixels(8, percent));
 }
 
 QWidget* LessonPanel::FirstInOrder() const {

@@ -33,6 +33,7 @@
 
 #include "session/lessons.h"
 #include "session/playback.h"
+#include "ui/zoom.h"
 
 class QComboBox;
 class QDialog;
@@ -50,7 +51,7 @@ class frmMain;
 class InputBlock;
 class WrappedLabel;
 
-class LessonPanel : public QGroupBox {
+class LessonPanel : public QGroupBox, public Zoomable {
     Q_OBJECT
   public:
     /// The actions a second that play unless told otherwise.
@@ -138,6 +139,9 @@ class LessonPanel : public QGroupBox {
     bool CanChooseScript() const;
     bool CanSave() const;
     bool CanOpen() const;
+
+    /// The prints' list and pictures follow the window's zoom.
+    void Zoomed(int percent) override;
 
     /// The first and the last of its controls in the order of the Tab key.
     QWidget* FirstInOrder() const;

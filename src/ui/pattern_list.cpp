@@ -67,14 +67,24 @@ PatternList::PatternList(QWidget* parent) : QScrollArea(parent), content_(new QW
     layout_->addWidget(empty_);
     layout_->addStretch(1);
     setWidget(content_);
+    Zoomed(DesignZoom);
+}
+
+void PatternList::Zoomed(int percent) {
+    scale_ = ZoomedPixels(PictureScale, percent);
     // Four rows at least: a row is as tall as its picture and its margins.
-    setMinimumHeight(LeastRows * (GridRows * 3 + 8) + 8);
-    // Room for the longest text beside the number and the picture, and for the scroll bar.
+    setMinimumHeight(LeastRows * (GridRows * scale_ + 8) + 8);
+    // Room for the longest text beside the name and the picture, and for the scroll bar.
     const QFontMetrics metrics = fontMetrics();
-    setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("pattern 000")) + GridColumns * 3 +
+    setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("pattern 000")) +
+                    GridColumns * scale_ +
                     metrics.horizontalAdvance(
                         QStringLiteral("m -0.987, distance 155, inverse 155, nearest (inverse)")) +
-                    56);
+                    ZoomedPixels(56, percent));
+    for (Row& row : rows_) {
+        row.picture->setPixmap(QPixmap::fromImage(PatternPicture(row.pattern, scale_)));
+        row.name->setFixedWidth(row.name->sizeHint().width());
+    }
 }
 
 PatternList::~PatternList() = default;
@@ -95,7 +105,7 @@ void PatternList::AddRow(const session::Pattern& pattern) {
     row.name = name;
     h->addWidget(name);
     row.picture = new QLabel(row.frame);
-    row.picture->setPixmap(QPixmap::fromImage(PatternPicture(pattern, 3)));
+    row.picture->setPixmap(QPixmap::fromImage(PatternPicture(pattern, scale_)));
     h->addWidget(row.picture);
     row.readout = NewReadout(row.frame, QStringLiteral("pattern %1").arg(n),
                              QStringLiteral("the overlap m with stored pattern %1, and the "
@@ -128,7 +138,7 @@ void PatternList::ShowPatterns(const std::vector<session::Pattern>& stored,
         Row& row = rows_[k];
         if (row.pattern != stored[k]) {
             row.pattern = stored[k];
-            row.picture->setPixmap(QPixmap::fromImage(PatternPicture(row.pattern, 3)));
+            row.picture->setPixmap(QPixmap::fromImage(PatternPicture(row.pattern, scale_)));
         }
     }
     while (rows_.size() < stored.size()) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "session/main_window.h"
+#include "ui/zoom.h"
 
 class QFrame;
 class QLabel;
@@ -23,9 +24,11 @@ namespace mnemora::ui {
 /// A pattern as a picture of the grid: red for +1, grey for -1, `scale` pixels a cell.
 QImage PatternPicture(const session::Pattern& pattern, int scale);
 
-class PatternList : public QScrollArea {
+class PatternList : public QScrollArea, public Zoomable {
     Q_OBJECT
   public:
+    /// Pixels a cell of a pattern's picture takes each way, at 100 %.
+    static constexpr int PictureScale = 3;
     explicit PatternList(QWidget* parent);
     ~PatternList() override;
 
@@ -46,6 +49,9 @@ class PatternList : public QScrollArea {
     /// The number of rows shown.
     int Rows() const { return static_cast<int>(rows_.size()); }
 
+    /// Pictures, rows and the least size follow the window's zoom.
+    void Zoomed(int percent) override;
+
   private:
     struct Row {
         QFrame* frame = nullptr;
@@ -62,6 +68,7 @@ class PatternList : public QScrollArea {
     WrappedLabel* empty_;
     std::vector<Row> rows_;
     int nearest_ = -1;
+    int scale_ = PictureScale;
 };
 
 }  // namespace mnemora::ui

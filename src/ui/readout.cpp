@@ -1,5 +1,6 @@
 #include "readout.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
@@ -33,6 +34,13 @@ void WrappedLabel::SetLines(int lines) {
     lines_ = lines;
     setMinimumHeight(fontMetrics().lineSpacing() * lines_ + contentsMargins().top() +
                      contentsMargins().bottom());
+}
+
+void WrappedLabel::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        SetLines(lines_);
+    }
 }
 
 void SetReadout(QLineEdit* readout, const std::string& text) {

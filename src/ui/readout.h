@@ -25,6 +25,10 @@ class WrappedLabel : public QLabel {
     void SetLines(int lines);
     bool hasHeightForWidth() const override { return false; }
 
+  protected:
+    /// A new font (the zoom) gives the lines a new height.
+    void changeEvent(QEvent* event) override;
+
   private:
     int lines_;
 };

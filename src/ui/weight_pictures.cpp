@@ -35,6 +35,10 @@ WeightMap::WeightMap(QWidget* parent)
     setCursor(Qt::CrossCursor);
 }
 
+void WeightMap::Zoomed(int percent) {
+    setMinimumSize(ZoomedPixels(NeuronCount, percent), ZoomedPixels(NeuronCount, percent));
+}
+
 void WeightMap::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     // No wider than tall: the colour scale stands right beside the square.
@@ -100,7 +104,12 @@ WeightScale::WeightScale(QWidget* parent) : QWidget(parent) {
 }
 
 QSize WeightScale::sizeHint() const {
-    return QSize(56, NeuronCount * WeightMap::Scale);
+    return QSize(ZoomedPixels(56, ZoomOf(this)), NeuronCount * WeightMap::Scale);
+}
+
+void WeightScale::Zoomed(int percent) {
+    setFixedWidth(ZoomedPixels(56, percent));
+    setMinimumHeight(ZoomedPixels(NeuronCount, percent));
 }
 
 void WeightScale::paintEvent(QPaintEvent*) {
@@ -141,20 +150,26 @@ void NeuronWeights::ShowNeuron(const Network& net, int k) {
 }
 
 QSize NeuronWeights::sizeHint() const {
-    return QSize(GridColumns * Scale + 1, GridRows * Scale + 1);
+    return QSize(GridColumns * scale_ + 1, GridRows * scale_ + 1);
+}
+
+void NeuronWeights::Zoomed(int percent) {
+    scale_ = ZoomedPixels(Scale, percent);
+    setFixedSize(sizeHint());
+    update();
 }
 
 void NeuronWeights::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.drawImage(QRect(0, 0, GridColumns * Scale, GridRows * Scale), image_);
+    painter.drawImage(QRect(0, 0, GridColumns * scale_, GridRows * scale_), image_);
     painter.setPen(QColor(64, 64, 64));
-    painter.drawRect(0, 0, GridColumns * Scale, GridRows * Scale);
+    painter.drawRect(0, 0, GridColumns * scale_, GridRows * scale_);
     if (neuron_ >= 0) {
         QPen pen(Qt::black);
         pen.setWidth(2);
         painter.setPen(pen);
-        painter.drawRect((neuron_ % GridColumns) * Scale + 1, (neuron_ / GridColumns) * Scale + 1,
-                         Scale - 2, Scale - 2);
+        painter.drawRect((neuron_ % GridColumns) * scale_ + 1, (neuron_ / GridColumns) * scale_ + 1,
+                         scale_ - 2, scale_ - 2);
     }
 }
 

@@ -29,7 +29,9 @@
 
 #include "session/inspection.h"
 #include "session/rest_run.h"
+#include "ui/zoom.h"
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -49,7 +51,7 @@ class PatternList;
 class WeightMap;
 class WrappedLabel;
 
-class frmInspector : public QWidget {
+class frmInspector : public QWidget, public Zoomable {
     Q_OBJECT
   public:
     /// The Updates a second a run to rest presses unless told otherwise.
@@ -107,6 +109,11 @@ class frmInspector : public QWidget {
     /// The context menu that is showing, or null.
     QMenu* Menu() const;
 
+    /// The least sizes that come from texts, in the fonts of the window's zoom (zoom.h). The
+    /// zoom itself is the main window's (frmMain::SetZoom); the inspector's Zoom box sets it,
+    /// and the inspector follows it and goes beside the main window again.
+    void Zoomed(int percent) override;
+
   signals:
     /// A run to rest has stopped; RunText says why.
     void RunStopped();
@@ -131,6 +138,7 @@ class frmInspector : public QWidget {
     void ShowCommands();
     void WatchSettings();
     void PlaceBesideMain();
+    void FollowZoom(int percent);
     void FrameCheck();
     bool BlocksInput(const QWidget* window) const;
     session::SettingsDialog Settings() const;
@@ -161,6 +169,7 @@ class frmInspector : public QWidget {
     QPushButton* step_;
     QPushButton* runButton_;
     QSpinBox* pace_;
+    QComboBox* zoom_;
     QLineEdit* runText_;
     LessonPanel* lesson_;
     PatternList* patterns_;
