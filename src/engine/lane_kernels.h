@@ -27,10 +27,10 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 
+#include "engine/bit_cast.h"
 #include "engine/network.h"
 #include "engine/recall.h"
 #include "field_kernels.h"
@@ -355,7 +355,7 @@ typename L::D ExpNear(typename L::D a) {
 // whose low 29 fraction bits are 1 followed by 28 zeros, lies within 2^12 units of y;
 // then, about once in 65,000 values, std::exp itself is asked.
 inline float SingleOfExp(double y, double a) {
-    const auto bits = std::bit_cast<std::uint64_t>(y);
+    const auto bits = BitCast<std::uint64_t>(y);
     const std::int64_t low = static_cast<std::int64_t>(bits & 0x1FFFFFFF) - 0x10000000;
     if (low > -4096 && low < 4096) {
         return static_cast<float>(std::exp(a));

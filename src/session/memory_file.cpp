@@ -166,11 +166,10 @@ class Reader {
 template <typename T>
 std::optional<T> ReadFinite(std::string_view word) {
     if (word.empty() || (word[0] != '-' && (word[0] < '0' || word[0] > '9'))) {
-        return std::nullopt;  // from_chars would also take "inf", "nan" and hexadecimal
+        return std::nullopt;  // ReadNumber would also take "inf", "nan" and hexadecimal
     }
     T value = 0;
-    const auto [end, error] =
-        std::from_chars(word.data(), word.data() + word.size(), value, std::chars_format::general);
+    const auto [end, error] = ReadNumber(word.data(), word.data() + word.size(), value);
     if (error != std::errc{} || end != word.data() + word.size() || !std::isfinite(value)) {
         return std::nullopt;
     }
