@@ -656,16 +656,20 @@ Message OpenMemory(Session& session, const std::filesystem::path& path) {
         return "cannot read " + name;
     }
     text.resize(static_cast<std::size_t>(in.gcount()));
+    return OpenMemoryText(session, text, name);
+}
+
+Message OpenMemoryText(Session& session, std::string_view text, const std::string& fileName) {
     if (text.size() > LargestMemoryFile) {
-        return name + ": is not a Mnemora memory (far more than a memory holds)";
+        return fileName + ": is not a Mnemora memory (far more than a memory holds)";
     }
-    auto parsed = ParseMemory(text, name);
+    auto parsed = ParseMemory(text, fileName);
     if (const auto* problem = std::get_if<std::string>(&parsed)) {
         return *problem;
     }
     const Memory& memory = *std::get<std::unique_ptr<Memory>>(parsed);
     if (session.Lab == nullptr && !memory.Lab.AreTheWindows()) {
-        return LabOnlyMessage(name, memory.Lab);
+        return LabOnlyMessage(fileName, memory.Lab);
     }
     LoadMemory(session, memory);
     return std::nullopt;

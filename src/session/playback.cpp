@@ -100,6 +100,16 @@ void PlayNextLine(Playback& playback, Session& session, ScriptControl& control) 
     }
 }
 
+ScriptControl WindowLineControl() {
+    ScriptControl control;
+    control.SavesAllowed = false;
+    const auto start = std::chrono::steady_clock::now();
+    control.Interrupted = [start] {
+        return std::chrono::steady_clock::now() - start > LongestWindowLine;
+    };
+    return control;
+}
+
 void Rewind(Playback& playback) {
     playback.Next = 0;
     playback.Problem.clear();

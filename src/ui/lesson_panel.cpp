@@ -10,7 +10,6 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <chrono>
 
 #include "input_block.h"
 #include "readout.h"
@@ -20,10 +19,6 @@
 
 namespace mnemora::ui {
 namespace {
-
-// A line of the window's script plays for at most this long before its Updates stop, so the
-// window never hangs on a huge `update K`.
-constexpr std::chrono::seconds LongestLine{2};
 
 QString ToQString(const std::string& s) {
     return QString::fromStdString(s);
@@ -262,12 +257,7 @@ void LessonPanel::PlayOne() {
     playingLine_ = true;
     const bool wasPlaying = Playing();
     timer_.stop();
-    session::ScriptControl control;
-    control.SavesAllowed = false;
-    const auto start = std::chrono::steady_clock::now();
-    control.Interrupted = [start] {
-        return std::chrono::steady_clock::now() - start > LongestLine;
-    };
+    session::ScriptControl control = session::WindowLineControl();
     session::Session session = main_.Session();
     session::PlayNextLine(playback_, session, control);
     main_.Refresh();

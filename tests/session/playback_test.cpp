@@ -1,6 +1,8 @@
 // Playing a script one line at a time: the same end as running it whole, the captions,
 // prints and messages of each line, stopping at a bad line, and going on after a pause.
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -135,6 +137,24 @@ TEST_F(PlaybackTest, UpdatesStoppedByTheControlStopPlaying) {
     EXPECT_EQ(playback.Problem, "line 2: stopped after 2 of 3 Updates");
     EXPECT_EQ(session_.Main.TimeText, "5");
     EXPECT_EQ(session_.Main.CountText, "");
+}
+
+// A line played in the window: no file written, and a huge `update K` stopped in time.
+TEST_F(PlaybackTest, TheWindowsLinesWriteNoFileAndStopTheirUpdatesInTime) {
+    ScriptControl control = WindowLineControl();
+    Playback playback = PlaybackOf("save lesson.memory\n");
+    PlayNextLine(playback, session_, control);
+    EXPECT_EQ(playback.Problem.rfind("line 1: ", 0), 0u);
+    EXPECT_FALSE(std::filesystem::exists("lesson.memory"));
+
+    control = WindowLineControl();
+    playback = PlaybackOf("update 1000000000\n");
+    const auto start = std::chrono::steady_clock::now();
+    PlayNextLine(playback, session_, control);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(playback.Problem.rfind("line 1: stopped after ", 0), 0u) << playback.Problem;
+    EXPECT_GE(took, LongestWindowLine);
+    EXPECT_LT(took, 4 * LongestWindowLine);
 }
 
 TEST_F(PlaybackTest, AScriptFileIsReadAndAMissingOneSaysSo) {

@@ -2,6 +2,7 @@
 // stands, and what the last line showed (its caption, its prints, its messages).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -49,5 +50,14 @@ void PlayNextLine(Playback& playback, Session& session, ScriptControl& control);
 
 /// Back to the first line, with nothing shown; the session is left as it is.
 void Rewind(Playback& playback);
+
+/// How long the Updates of one line played in the window may run before they stop, so that a
+/// huge `update K` cannot hang the window.
+inline constexpr std::chrono::seconds LongestWindowLine{2};
+
+/// The control of one line played in the window (the desktop's or a web page's): `save` lines
+/// refused, since a lesson from someone else should not write files on the machine, and the
+/// line's Updates stopped once LongestWindowLine has passed since this call.
+ScriptControl WindowLineControl();
 
 }  // namespace mnemora::session
