@@ -34,6 +34,10 @@ void NoiseKeyRefused(MainWindow& window) {
     window.NoiseEntryOk = 0;
 }
 
+void ResumeNoiseEntry(MainWindow& window) {
+    window.NoiseEntryOk = 1;
+}
+
 void NoiseBoxChanged(MainWindow& window, std::string_view text, const NoiseEntryView& view) {
     const int value = LevelOfText(text);
     if (window.NoiseEntryOk == 1 && value >= 0) {

@@ -100,6 +100,20 @@ void PlayNextLine(Playback& playback, Session& session, ScriptControl& control) 
     }
 }
 
+std::string PlaybackText(const Playback& playback, const std::string& name) {
+    if (playback.Lines.empty()) {
+        return "no script: \"Play script\u2026\" opens one";
+    }
+    if (!playback.Problem.empty()) {
+        return playback.Problem;
+    }
+    if (!CanPlay(playback)) {
+        return "every line of " + name + " has played";
+    }
+    const std::size_t n = NextLineNumber(playback);
+    return "line " + std::to_string(n) + ": " + playback.Lines[n - 1];
+}
+
 ScriptControl WindowLineControl() {
     ScriptControl control;
     control.SavesAllowed = false;

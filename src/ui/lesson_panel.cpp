@@ -143,16 +143,7 @@ void LessonPanel::ShowCommands() {
 }
 
 void LessonPanel::ShowPlayback() {
-    if (playback_.Lines.empty()) {
-        SetReadout(line_, "no script: \"Play script\u2026\" opens one");
-    } else if (!playback_.Problem.empty()) {
-        SetReadout(line_, playback_.Problem);
-    } else if (!session::CanPlay(playback_)) {
-        SetReadout(line_, "every line of " + scriptName_.toStdString() + " has played");
-    } else {
-        const std::size_t n = session::NextLineNumber(playback_);
-        SetReadout(line_, "line " + std::to_string(n) + ": " + playback_.Lines[n - 1]);
-    }
+    SetReadout(line_, session::PlaybackText(playback_, scriptName_.toStdString()));
     caption_->setText(ToQString(playback_.Caption));
     ShowCommands();
 }

@@ -142,6 +142,25 @@ TEST_F(NoiseEntry, PastedTextThatIsNoLevelIsReplacedByTheLastOne) {
     }
 }
 
+// A memory opened after a refused key: the entry takes input again, and the controls show the
+// memory's level through their Change events.
+TEST_F(NoiseEntry, AfterTheRecordsAreReplacedTheEntryTakesInputAgain) {
+    Type("12");
+    Type('a');
+    ASSERT_EQ(Window().NoiseEntryOk, 0);
+    SetNoiseLevel(Window(), 33);  // as a memory sets it
+    ResumeNoiseEntry(Window());
+    SetBar(Window().NoiseLevel);
+    SetBox("33");
+    EXPECT_EQ(box_, "33");
+    EXPECT_EQ(bar_, 33);
+    EXPECT_EQ(Window().NoiseLevel, 33);
+    ASSERT_EQ(NoiseKeyOf(8), NoiseKey::Accept);
+    Backspace();
+    EXPECT_EQ(box_, "3");
+    EXPECT_EQ(Window().NoiseLevel, 3);
+}
+
 TEST_F(NoiseEntry, TheKeyFilter) {
     for (int code = 0; code < 128; ++code) {
         const NoiseKey expected = (code >= '0' && code <= '9') || code == 8 ? NoiseKey::Accept

@@ -139,6 +139,22 @@ TEST_F(PlaybackTest, UpdatesStoppedByTheControlStopPlaying) {
     EXPECT_EQ(session_.Main.CountText, "");
 }
 
+TEST_F(PlaybackTest, TheTextOfWhereItStands) {
+    Playback playback;
+    EXPECT_EQ(PlaybackText(playback, "x.txt"), "no script: \"Play script\u2026\" opens one");
+    playback = PlaybackOf("learn # stored\nupdate\n");
+    EXPECT_EQ(PlaybackText(playback, "x.txt"), "line 1: learn # stored");
+    PlayNextLine(playback, session_, control_);
+    EXPECT_EQ(PlaybackText(playback, "x.txt"), "line 2: update");
+    PlayNextLine(playback, session_, control_);
+    EXPECT_EQ(PlaybackText(playback, "x.txt"), "every line of x.txt has played");
+    playback = PlaybackOf("learn\nnoise 100\n");
+    PlayNextLine(playback, session_, control_);
+    PlayNextLine(playback, session_, control_);
+    EXPECT_EQ(PlaybackText(playback, "x.txt"), playback.Problem);
+    EXPECT_EQ(playback.Problem.rfind("line 2: ", 0), 0u);
+}
+
 // A line played in the window: no file written, and a huge `update K` stopped in time.
 TEST_F(PlaybackTest, TheWindowsLinesWriteNoFileAndStopTheirUpdatesInTime) {
     ScriptControl control = WindowLineControl();

@@ -35,6 +35,11 @@ NoiseKey NoiseKeyOf(int code);
 /// box if it has room, and so raises a Change.
 void NoiseKeyRefused(MainWindow& window);
 
+/// After a memory or a script has replaced the records: the noise box takes changes as input
+/// again (NoiseEntryOk 1). The view then sets the scroll bar to NoiseLevel and the box to its
+/// display text, through their Change events, as a move of the scroll bar would.
+void ResumeNoiseEntry(MainWindow& window);
+
 /// How the handlers set the other control. Each call stands for the program setting it: the
 /// view sets the control and, when that changes its text or value, raises its Change at once.
 struct NoiseEntryView {

@@ -48,6 +48,11 @@ std::size_t NextLineNumber(const Playback& playback);
 /// `control` stopped, sets Problem and plays nothing further. Does nothing when !CanPlay.
 void PlayNextLine(Playback& playback, Session& session, ScriptControl& control);
 
+/// What the window shows of where playing stands, for the script that messages call `name`:
+/// "no script: "Play script…" opens one" before one is loaded, the problem of a failed line,
+/// "every line of NAME has played", or the line that plays next as "line N: TEXT".
+std::string PlaybackText(const Playback& playback, const std::string& name);
+
 /// Back to the first line, with nothing shown; the session is left as it is.
 void Rewind(Playback& playback);
 
