@@ -195,19 +195,19 @@ class Mnemora {
             }
         }
         val v = val::object();
-        v.set("updates", val(emscripten::typed_memory_view(traceUpdates_.size(),
-                                                           traceUpdates_.data())));
-        v.set("energy", val(emscripten::typed_memory_view(traceEnergy_.size(),
-                                                          traceEnergy_.data())));
-        v.set("overlaps", val(emscripten::typed_memory_view(traceOverlaps_.size(),
-                                                            traceOverlaps_.data())));
+        v.set("updates",
+              val(emscripten::typed_memory_view(traceUpdates_.size(), traceUpdates_.data())));
+        v.set("energy",
+              val(emscripten::typed_memory_view(traceEnergy_.size(), traceEnergy_.data())));
+        v.set("overlaps",
+              val(emscripten::typed_memory_view(traceOverlaps_.size(), traceOverlaps_.data())));
         v.set("patterns", static_cast<int>(patterns));
         return v;
     }
     /// The weights, row i the weights into neuron i: a view into the module's memory.
     val Weights() const {
-        return val(emscripten::typed_memory_view(static_cast<std::size_t>(NeuronCount) * NeuronCount,
-                                                 records_->Net.Weights[0].data()));
+        return val(emscripten::typed_memory_view(
+            static_cast<std::size_t>(NeuronCount) * NeuronCount, records_->Net.Weights[0].data()));
     }
 
     // --- Step and Run to rest (session/rest_run.h).

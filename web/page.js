@@ -609,7 +609,32 @@ function wire() {
     }, true);
 }
 
-createMnemora().then((module) => {
+// The module built with WebAssembly SIMD where the browser has it (and "?plain" does not ask for
+// the plain loops), the one with the plain loops elsewhere: the same bits from either.
+const simdDetect = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1,
+    0, 10, 10, 1, 8, 0, 65, 0, 253, 15, 253, 98, 11]);
+function moduleOptions() {
+    const offered = window.MnemoraModules || window.MnemoraSite;
+    const simd = Boolean(offered.simd) && WebAssembly.validate(simdDetect) &&
+        !/[?&]plain(&|=|$)/.test(location.search);
+    if (!simd && !offered.plain) {
+        $("loading").textContent = "This browser has no WebAssembly SIMD, which this build of " +
+            "Mnemora needs; a newer browser runs it.";
+        return null;
+    }
+    $("kernels").textContent = simd ? "WebAssembly with SIMD, four lanes at a time"
+        : "WebAssembly with the plain loops";
+    if (window.MnemoraModules) {
+        const text = atob(simd ? offered.simd : offered.plain);
+        const bytes = new Uint8Array(text.length);
+        for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+        return { wasmBinary: bytes };
+    }
+    return { locateFile: (path) => (path === "mnemora.wasm" && simd ? "mnemora-simd.wasm" : path) };
+}
+
+const options = moduleOptions();
+if (options) createMnemora(options).then((module) => {
     m = new module.Mnemora();
     wire();
     loadLesson(m.lessonNames()[0] || "");

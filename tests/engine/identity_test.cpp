@@ -81,6 +81,10 @@ using detail::Kernels;
 // each, not only on the best one.
 std::vector<Kernels> AvailableKernels() {
     std::vector<Kernels> levels = {Kernels::Plain};
+    if (detail::BestKernels() == Kernels::Simd128) {
+        levels.push_back(Kernels::Simd128);
+        return levels;
+    }
     if (detail::BestKernels() != Kernels::Plain) {
         levels.push_back(Kernels::Avx2);
     }
@@ -98,6 +102,8 @@ const char* KernelsName(Kernels k) {
             return "AVX2";
         case Kernels::Avx512:
             return "AVX-512";
+        case Kernels::Simd128:
+            return "WebAssembly SIMD";
     }
     return "?";
 }

@@ -75,9 +75,13 @@ class Page:
         self.wait(lambda: self.js("return document.documentElement.dataset.ready") == "true",
                   "the page starts")
 
-    def reload(self):
-        """The page opened afresh: a fresh start, as mnemora-lab run has."""
-        self.driver.refresh()
+    def reload(self, url=None):
+        """The page opened afresh (at `url`, or where it is): a fresh start, as mnemora-lab run
+        has."""
+        if url:
+            self.driver.get(url)
+        else:
+            self.driver.refresh()
         self.wait(lambda: self.js("return document.documentElement.dataset.ready") == "true",
                   "the page starts again")
 
@@ -156,7 +160,7 @@ class PageTest(unittest.TestCase):
 
     def setUp(self):
         self.page.resize(1280, 720)
-        self.page.reload()
+        self.page.reload(page_url())
 
     def typical_round(self):
         p = self.page
@@ -167,7 +171,19 @@ class PageTest(unittest.TestCase):
 
     def test_a_typical_round_shows_the_desktops_cells_and_texts(self):
         p = self.page
+        self.assertEqual(p.text("kernels"), "WebAssembly with SIMD, four lanes at a time")
         p.shoot("start")
+        self.check_typical_round()
+
+    def test_the_plain_loops_give_the_same_cells_texts_and_memory(self):
+        """The module a browser without WebAssembly SIMD runs."""
+        p = self.page
+        p.reload(page_url() + "?plain")
+        self.assertEqual(p.text("kernels"), "WebAssembly with the plain loops")
+        self.check_typical_round()
+
+    def check_typical_round(self):
+        p = self.page
         self.typical_round()
         out, _ = lab_run("letter A\nlearn\nnoise 20\nupdate\nprint grid\nprint count\n"
                          "print time\nprint timestep\n")
@@ -183,10 +199,13 @@ class PageTest(unittest.TestCase):
         self.assertEqual(p.text("updates"), "1")
         self.assertEqual(p.js("return document.querySelectorAll('#StoredPatterns li').length"), 1)
         self.assertIn("nearest", p.text("StoredPatterns"))
-        p.shoot("typical-round")
+        if "?plain" not in p.driver.current_url:
+            p.shoot("typical-round")
 
         # The memory saved in the page is the file the desktop writes after the same commands.
         saved = os.path.join(p.downloads, "lesson.memory")
+        if os.path.exists(saved):
+            os.remove(saved)
         p.click("SaveMemory")
         p.wait(lambda: os.path.exists(saved), "the memory is downloaded")
         with tempfile.TemporaryDirectory() as folder:
