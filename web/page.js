@@ -405,13 +405,20 @@ function enable(id, on) {
     if (el.disabled === on) el.disabled = !on;
 }
 
+// The lesson as the session has it, read again after each of its commands only.
+let lessonState = null;
+function lessonChanged() {
+    lessonState = m.lesson();
+}
+
 function showCommands() {
     const running = runTimer !== 0 || m.running();
     const playing = lessonTimer !== 0;
     enable("Step", !running && !playing);
     enable("RunToRest", !playing);
     setText("RunToRest", running ? "Stop" : "Run to rest");
-    const l = m.lesson();
+    if (!lessonState) lessonChanged();
+    const l = lessonState;
     enable("PlayScript", !playing && !running);
     enable("LessonList", !playing && !running);
     enable("PlayPause", !running && l.canPlay);
@@ -465,6 +472,7 @@ function pace(id, low, high) {
 function loadLesson(name) {
     stopLesson();
     const problem = m.loadLesson(name);
+    lessonChanged();
     $("Printed").textContent = "";
     showCommands();
     if (problem) say(problem);
@@ -473,12 +481,13 @@ function loadLesson(name) {
 // Plays one line as the desktop does: then both windows show the records, the prints are added
 // below the caption and the messages are shown one after another.
 async function playOne() {
-    if (lessonLineBusy || !m.lesson().canPlay) return;
+    if (lessonLineBusy || !lessonState.canPlay) return;
     lessonLineBusy = true;
     m.playLine();
+    lessonChanged();
     resumeNoiseEntry();
     showAll();
-    const l = m.lesson();
+    const l = lessonState;
     const printed = $("Printed");
     const lines = printed.textContent === "" ? [] : printed.textContent.split("\n");
     lines.push(...l.prints);
@@ -488,16 +497,16 @@ async function playOne() {
     lessonLineBusy = false;
 }
 function playLesson() {
-    if (lessonTimer || busy() || !m.lesson().canPlay) return;
+    if (lessonTimer || busy() || !lessonState.canPlay) return;
     block(true);
     lessonTimer = setInterval(lessonTick, 1000 / pace("ScriptPace", 1, 20));
     showCommands();
 }
 async function lessonTick() {
     if (lessonLineBusy) return;
-    if (!m.lesson().canPlay) { pauseLesson(); return; }
+    if (!lessonState.canPlay) { pauseLesson(); return; }
     await playOne();
-    if (!m.lesson().canPlay) pauseLesson();
+    if (!lessonState.canPlay) pauseLesson();
 }
 function pauseLesson() {
     if (!lessonTimer) return;
@@ -509,6 +518,7 @@ function pauseLesson() {
 function stopLesson() {
     pauseLesson();
     m.rewindLesson();
+    lessonChanged();
     showCommands();
 }
 
@@ -538,6 +548,7 @@ async function playScriptFile(file) {
     const bytes = new Uint8Array(await file.arrayBuffer());
     stopLesson();
     m.loadLessonText(bytes, file.name);
+    lessonChanged();
     $("Printed").textContent = "";
     showCommands();
     playLesson();
