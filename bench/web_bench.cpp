@@ -63,6 +63,17 @@ std::unique_ptr<session::SessionRecords> Scene(const char* letters, int noise) {
     return records;
 }
 
+// Prints the microseconds per call of `step` on the plain loops and on the best kernels, and
+// their ratio.
+void OnBothLevels(const char* name, const detail::Kernels (&levels)[2], int calls,
+                  const std::function<void(detail::Kernels)>& step) {
+    double us[2];
+    for (int l = 0; l < 2; ++l) {
+        us[l] = MicrosecondsPer([&] { step(levels[l]); }, calls);
+    }
+    std::printf("%-36s %10.1f %10.1f %8.2f\n", name, us[0], us[1], us[0] / us[1]);
+}
+
 struct Rule {
     const char* name;
     void (*step)(Network&, detail::Kernels);
@@ -89,34 +100,19 @@ void StepsOnEachLevel() {
         Network net = scene->Net;
         net.TimeStep = rule.timeStep;
         const Network start = net;
-        double us[2];
-        for (int l = 0; l < 2; ++l) {
-            const detail::Kernels level = levels[l];
-            us[l] = MicrosecondsPer(
-                [&] {
-                    net.State = start.State;
-                    net.Potential = start.Potential;
-                    rule.step(net, level);
-                },
-                400);
-        }
-        std::printf("%-36s %10.1f %10.1f %8.2f\n", rule.name, us[0], us[1], us[0] / us[1]);
+        OnBothLevels(rule.name, levels, 400, [&](detail::Kernels level) {
+            net.State = start.State;
+            net.Potential = start.Potential;
+            rule.step(net, level);
+        });
     }
     Network net = scene->Net;
     const Network start = net;
-    double us[2];
-    for (int l = 0; l < 2; ++l) {
-        const detail::Kernels level = levels[l];
-        us[l] = MicrosecondsPer(
-            [&] {
-                net.Weights = start.Weights;
-                net.PatternCount = 6;
-                detail::LearnHebb(net, level);
-            },
-            200);
-    }
-    std::printf("%-36s %10.1f %10.1f %8.2f\n", "learn (the 6th pattern)", us[0], us[1],
-                us[0] / us[1]);
+    OnBothLevels("learn (the 6th pattern)", levels, 200, [&](detail::Kernels level) {
+        net.Weights = start.Weights;
+        net.PatternCount = 6;
+        detail::LearnHebb(net, level);
+    });
 }
 
 // The page's Update: the command, then the inspector's refresh (energy, overlaps, where it

@@ -13,27 +13,9 @@
 // either uses SIMD throughout or not at all, as its build says (MNEMORA_WASM_SIMD).
 #pragma once
 
-#if defined(__x86_64__)
-
-#include <immintrin.h>
-
-#include <cstdint>
+#if defined(__x86_64__) || defined(__wasm_simd128__)
 
 #include "engine/network.h"
-
-#define MNEMORA_PRAGMA(...) _Pragma(#__VA_ARGS__)
-#if defined(__clang__)
-#define MNEMORA_BEGIN_TARGET(isa) \
-    MNEMORA_PRAGMA(clang attribute push(__attribute__((target(isa))), apply_to = function))
-#define MNEMORA_END_TARGET MNEMORA_PRAGMA(clang attribute pop)
-#else
-#define MNEMORA_BEGIN_TARGET(isa) MNEMORA_PRAGMA(GCC push_options) MNEMORA_PRAGMA(GCC target(isa))
-#define MNEMORA_END_TARGET MNEMORA_PRAGMA(GCC pop_options)
-#endif
-
-/// The instruction sets of the two lane types, for MNEMORA_BEGIN_TARGET.
-#define MNEMORA_AVX2_TARGET "avx2"
-#define MNEMORA_AVX512_TARGET "avx2,avx512f"
 
 namespace mnemora::detail {
 
@@ -74,6 +56,32 @@ struct LaneShape {
     static constexpr int Vectors = (NeuronCount + W - 1) / W;
     static constexpr int RowTail = NeuronCount - W * (Vectors - 1);
 };
+
+}  // namespace mnemora::detail
+
+#endif
+
+#if defined(__x86_64__)
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+#define MNEMORA_PRAGMA(...) _Pragma(#__VA_ARGS__)
+#if defined(__clang__)
+#define MNEMORA_BEGIN_TARGET(isa) \
+    MNEMORA_PRAGMA(clang attribute push(__attribute__((target(isa))), apply_to = function))
+#define MNEMORA_END_TARGET MNEMORA_PRAGMA(clang attribute pop)
+#else
+#define MNEMORA_BEGIN_TARGET(isa) MNEMORA_PRAGMA(GCC push_options) MNEMORA_PRAGMA(GCC target(isa))
+#define MNEMORA_END_TARGET MNEMORA_PRAGMA(GCC pop_options)
+#endif
+
+/// The instruction sets of the two lane types, for MNEMORA_BEGIN_TARGET.
+#define MNEMORA_AVX2_TARGET "avx2"
+#define MNEMORA_AVX512_TARGET "avx2,avx512f"
+
+namespace mnemora::detail {
 
 MNEMORA_BEGIN_TARGET(MNEMORA_AVX2_TARGET)
 
@@ -233,23 +241,12 @@ MNEMORA_END_TARGET
 
 #include <cstdint>
 
-#include "engine/network.h"
-
 // The whole module is built for SIMD: nothing to switch on or off.
 #define MNEMORA_BEGIN_TARGET(isa)
 #define MNEMORA_END_TARGET
 #define MNEMORA_SIMD128_TARGET "simd128"
 
 namespace mnemora::detail {
-
-// The shape of LaneShape, as in the x86-64 part above.
-template <int W, int R>
-struct LaneShape {
-    static constexpr int Width = W;
-    static constexpr int Registers = R;
-    static constexpr int Vectors = (NeuronCount + W - 1) / W;
-    static constexpr int RowTail = NeuronCount - W * (Vectors - 1);
-};
 
 /// Four lanes in WebAssembly's 128-bit vectors. The engines that run it map them onto the
 /// processor's registers, 16 of them on x86-64. A row of 156 floats is 39 whole vectors.
