@@ -295,6 +295,27 @@ class PageTest(unittest.TestCase):
                 self.assertEqual(p.text("Printed") + "\n", out)
                 self.assertEqual("".join(messages), err)
 
+    def test_step_and_run_to_rest_press_the_update_button(self):
+        p = self.page
+        p.type_into("Text1", "A" + Keys.ENTER)
+        p.click("Command1")
+        p.type_into("Text3", "30" + Keys.ENTER)
+        p.click("Step")
+        self.assertEqual(p.text("updates"), "1")
+        p.click("Command5")  # noise once more, from where the Update left the grid
+        p.click("RunToRest")
+        p.wait(lambda: not p.text("run").startswith("running"), "the run ends", 60)
+        out, _ = lab_run("letter A\nlearn\nnoise 30\nupdate\nnoise 30\nsettle\n"
+                         "print grid\nprint time\nprint rest\n")
+        prints = [json.loads(line)["value"] for line in out.splitlines()]
+        self.assertEqual(p.grid(), prints[0])
+        self.assertEqual(p.value("Text5"), prints[1])
+        updates = p.text("updates")
+        self.assertEqual(p.text("run"), "%s after %s Update%s" % (
+            prints[2], updates, "" if updates == "1" else "s"))
+        self.assertEqual(p.text("RunToRest"), "Run to rest")
+        self.assertFalse(p.js("return document.getElementById('frmMain').inert"))
+
     def test_keyboard_and_screen_reader_access(self):
         p = self.page
         focused = lambda: p.js("return document.activeElement.id || "
