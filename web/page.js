@@ -204,9 +204,8 @@ function drawPlots() {
     const low = Math.min(...energy, 0), high = Math.max(...energy, 0);
     plot($("EnergyPlot"), x, [energy], low, high, "energy E", -1);
     plot($("OverlapPlot"), x, overlaps, -1, 1, "overlap m", m.readouts().nearest);
-    const last = energy.length ? energy[energy.length - 1] : 0;
-    $("EnergyPlot").setAttribute("aria-label", "energy against Updates, " + x.length + " points, now " + $("energy").textContent);
-    void last;
+    $("EnergyPlot").setAttribute("aria-label", "energy against Updates, " + x.length +
+        " points, now " + $("energy").textContent);
     drawWeights();
 }
 
