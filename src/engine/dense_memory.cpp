@@ -22,8 +22,6 @@ constexpr DenseFunction kFunctions[] = {DenseFunction::Polynomial,
                                         DenseFunction::RectifiedPolynomial,
                                         DenseFunction::Exponential, DenseFunction::Modern};
 
-// Sums of integers stay exact in double precision up to this magnitude.
-constexpr double kExactLimit = 9007199254740992.0;  // 2^53
 constexpr Wide kWideLimit = Wide{1} << 120;
 
 bool IsPolynomial(DenseFunction f) {

@@ -1,7 +1,6 @@
 #include "engine/field_choice.h"
 
-#include <bit>
-
+#include "engine/bit_cast.h"
 #include "scalar_rules.h"
 
 namespace mnemora {
@@ -153,9 +152,8 @@ WeightsShape ShapeOfWeights(const Network& net) {
             const float w = net.Weights[i][j];
             // Written so that a weight that is no number is not within one.
             shape.WithinOne = shape.WithinOne && w >= -1.0f && w <= 1.0f;
-            shape.Symmetric =
-                shape.Symmetric &&
-                std::bit_cast<std::uint32_t>(w) == std::bit_cast<std::uint32_t>(net.Weights[j][i]);
+            shape.Symmetric = shape.Symmetric && BitCast<std::uint32_t>(w) ==
+                                                     BitCast<std::uint32_t>(net.Weights[j][i]);
         }
     }
     return shape;

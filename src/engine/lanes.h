@@ -1,44 +1,29 @@
 // Lane types: one vector register and the few operations the kernels use (private to the
-// engine, x86-64 only).
+// engine, x86-64 and WebAssembly with SIMD only).
 //
-// Lanes8 holds eight floats (AVX2), Lanes16 sixteen (AVX-512F). The kernels are written once
-// over either (lane_kernels.h). Arithmetic is written with + - * / on the vector types: lane
-// by lane IEEE operations, each rounded to single (or double) precision at once and never
-// fused under -ffp-contract=off, exactly as the scalar expressions they stand for.
+// Lanes8 holds eight floats (AVX2), Lanes16 sixteen (AVX-512F), Lanes4 four (the 128-bit SIMD
+// of WebAssembly). The kernels are written once over any of them (lane_kernels.h). Arithmetic
+// is written with + - * / on the vector types: lane by lane IEEE operations, each rounded to
+// single (or double) precision at once and never fused under -ffp-contract=off, exactly as the
+// scalar expressions they stand for.
 //
-// Each lane type's functions are compiled for its instruction set whatever the build's flags
-// (MNEMORA_BEGIN_TARGET), and so are the kernels over it; nothing else in the program is.
-// The processor is asked before any of them runs (BestKernels).
+// On x86-64 each lane type's functions are compiled for its instruction set whatever the
+// build's flags (MNEMORA_BEGIN_TARGET), and so are the kernels over it; nothing else in the
+// program is. The processor is asked before any of them runs (BestKernels). A WebAssembly module
+// either uses SIMD throughout or not at all, as its build says (MNEMORA_WASM_SIMD).
 #pragma once
 
-#if defined(__x86_64__)
-
-#include <immintrin.h>
-
-#include <cstdint>
+#if defined(__x86_64__) || defined(__wasm_simd128__)
 
 #include "engine/network.h"
-
-#define MNEMORA_PRAGMA(...) _Pragma(#__VA_ARGS__)
-#if defined(__clang__)
-#define MNEMORA_BEGIN_TARGET(isa) \
-    MNEMORA_PRAGMA(clang attribute push(__attribute__((target(isa))), apply_to = function))
-#define MNEMORA_END_TARGET MNEMORA_PRAGMA(clang attribute pop)
-#else
-#define MNEMORA_BEGIN_TARGET(isa) MNEMORA_PRAGMA(GCC push_options) MNEMORA_PRAGMA(GCC target(isa))
-#define MNEMORA_END_TARGET MNEMORA_PRAGMA(GCC pop_options)
-#endif
-
-/// The instruction sets of the two lane types, for MNEMORA_BEGIN_TARGET.
-#define MNEMORA_AVX2_TARGET "avx2"
-#define MNEMORA_AVX512_TARGET "avx2,avx512f"
 
 namespace mnemora::detail {
 
 // Every lane type offers, for vectors F of Width floats, lane masks M, vectors I of Width
 // 32-bit integers and vectors D of Width / 2 doubles:
 //
-//   Width, Registers,   from LaneShape
+//   Width, Registers,   from LaneShape (Registers: the vector registers the kernels may keep
+//                       busy)
 //   Vectors, RowTail
 //   Zero, Set(v), Iota  0 in every lane; v in every lane; lane k holds k
 //   LoadRow(row, k)     floats k * Width on of a row of NeuronCount; lanes past its end are 0
@@ -90,6 +75,32 @@ struct LaneShape {
     static constexpr int Vectors = (NeuronCount + W - 1) / W;
     static constexpr int RowTail = NeuronCount - W * (Vectors - 1);
 };
+
+}  // namespace mnemora::detail
+
+#endif
+
+#if defined(__x86_64__)
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+#define MNEMORA_PRAGMA(...) _Pragma(#__VA_ARGS__)
+#if defined(__clang__)
+#define MNEMORA_BEGIN_TARGET(isa) \
+    MNEMORA_PRAGMA(clang attribute push(__attribute__((target(isa))), apply_to = function))
+#define MNEMORA_END_TARGET MNEMORA_PRAGMA(clang attribute pop)
+#else
+#define MNEMORA_BEGIN_TARGET(isa) MNEMORA_PRAGMA(GCC push_options) MNEMORA_PRAGMA(GCC target(isa))
+#define MNEMORA_END_TARGET MNEMORA_PRAGMA(GCC pop_options)
+#endif
+
+/// The instruction sets of the two lane types, for MNEMORA_BEGIN_TARGET.
+#define MNEMORA_AVX2_TARGET "avx2"
+#define MNEMORA_AVX512_TARGET "avx2,avx512f"
+
+namespace mnemora::detail {
 
 /// The 256 rows of eight signs (+1 where bit k of the index is set, -1 elsewhere) as bytes:
 /// Lanes8::SignedInts widens one.
@@ -391,3 +402,85 @@ MNEMORA_END_TARGET
 }  // namespace mnemora::detail
 
 #endif  // __x86_64__
+
+#if defined(__wasm_simd128__)
+
+#include <wasm_simd128.h>
+
+#include <cstdint>
+
+// The whole module is built for SIMD: nothing to switch on or off.
+#define MNEMORA_BEGIN_TARGET(isa)
+#define MNEMORA_END_TARGET
+#define MNEMORA_SIMD128_TARGET "simd128"
+
+namespace mnemora::detail {
+
+/// Four lanes in WebAssembly's 128-bit vectors. The engines that run it map them onto the
+/// processor's registers, 16 of them on x86-64. A row of 156 floats is 39 whole vectors.
+struct Lanes4 : LaneShape<4, 16> {
+    using F = float __attribute__((vector_size(16)));
+    using M = v128_t;
+    using I = v128_t;
+    using D = double __attribute__((vector_size(16)));
+    static_assert(RowTail == Width, "a row fills its last vector");
+
+    static F Zero() { return F{0.0f, 0.0f, 0.0f, 0.0f}; }
+    static F Set(float v) { return F{v, v, v, v}; }
+    static F Iota() { return F{0.0f, 1.0f, 2.0f, 3.0f}; }
+    static F LoadRow(const float* row, int k) { return Load(row + Width * k); }
+    static void StoreRow(float* row, int k, F v) { Store(row + Width * k, v); }
+    static F Load(const float* p) { return reinterpret_cast<F>(wasm_v128_load(p)); }
+    static void Store(float* p, F v) { wasm_v128_store(p, reinterpret_cast<v128_t>(v)); }
+    static F Round(F v) {
+        return reinterpret_cast<F>(wasm_f32x4_nearest(reinterpret_cast<v128_t>(v)));
+    }
+    static F Where(M m, F v) {
+        return reinterpret_cast<F>(wasm_v128_and(m, reinterpret_cast<v128_t>(v)));
+    }
+    static F RoundWhere(M m, F v) { return Where(m, Round(v)); }
+    static M LessEqual(F a, F b) {
+        return wasm_f32x4_le(reinterpret_cast<v128_t>(a), reinterpret_cast<v128_t>(b));
+    }
+    static M Greater(F a, F b) {
+        return wasm_f32x4_gt(reinterpret_cast<v128_t>(a), reinterpret_cast<v128_t>(b));
+    }
+    static F Abs(F v) { return reinterpret_cast<F>(wasm_f32x4_abs(reinterpret_cast<v128_t>(v))); }
+    static F FlipSign(F a, F b) {
+        const v128_t sign = wasm_v128_and(reinterpret_cast<v128_t>(b), wasm_i32x4_splat(INT32_MIN));
+        return reinterpret_cast<F>(wasm_v128_xor(reinterpret_cast<v128_t>(a), sign));
+    }
+
+    static I SetInt(std::int32_t v) { return wasm_i32x4_splat(v); }
+    static I LoadInt(const std::int32_t* p) { return wasm_v128_load(p); }
+    static void StoreInt(std::int32_t* p, I v) { wasm_v128_store(p, v); }
+    static I BitsOf(F v) { return reinterpret_cast<v128_t>(v); }
+    static I SubInt(I a, I b) { return wasm_i32x4_sub(a, b); }
+    static I MulInt(I a, I b) { return wasm_i32x4_mul(a, b); }
+    static I AbsInt(I v) { return wasm_i32x4_abs(v); }
+    static I MinUnsigned(I a, I b) { return wasm_u32x4_min(a, b); }
+    static F ToFloat(I v) { return reinterpret_cast<F>(wasm_f32x4_convert_i32x4(v)); }
+
+    static D SetDouble(double v) { return D{v, v}; }
+    static D HalfToDouble(const float* p) {
+        return reinterpret_cast<D>(wasm_f64x2_promote_low_f32x4(wasm_v128_load64_zero(p)));
+    }
+    static D RoundDouble(D v) {
+        return reinterpret_cast<D>(wasm_f64x2_nearest(reinterpret_cast<v128_t>(v)));
+    }
+    static D AbsDouble(D v) {
+        return reinterpret_cast<D>(wasm_f64x2_abs(reinterpret_cast<v128_t>(v)));
+    }
+    static D ScaleByTwoTo(D p, D k) {
+        // k holds whole numbers: truncation is exact.
+        const v128_t exponent = wasm_i64x2_extend_low_i32x4(
+            wasm_i32x4_trunc_sat_f64x2_zero(reinterpret_cast<v128_t>(k)));
+        const v128_t bits = wasm_i64x2_shl(wasm_i64x2_add(exponent, wasm_i64x2_splat(1023)), 52);
+        return p * reinterpret_cast<D>(bits);
+    }
+    static void StoreDouble(double* p, D v) { wasm_v128_store(p, reinterpret_cast<v128_t>(v)); }
+};
+
+}  // namespace mnemora::detail
+
+#endif  // __wasm_simd128__

@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 
+#include "engine/bit_cast.h"
 #include "engine/network.h"
 #include "engine/recall.h"
 #include "exact_sum.h"
@@ -63,12 +63,12 @@ inline std::int16_t SaturatedFieldOfRow(const std::array<float, NeuronCount>& ro
         // weight that is no number lies above every other.
         std::uint32_t largest = 0;
         for (const float w : row) {
-            largest = std::max(largest, std::bit_cast<std::uint32_t>(w) & 0x7FFFFFFFu);
+            largest = std::max(largest, BitCast<std::uint32_t>(w) & 0x7FFFFFFFu);
         }
-        if (largest < std::bit_cast<std::uint32_t>(NegligibleTerm)) {
+        if (largest < BitCast<std::uint32_t>(NegligibleTerm)) {
             return 0;
         }
-        if (largest < std::bit_cast<std::uint32_t>(UnitTerm)) {
+        if (largest < BitCast<std::uint32_t>(UnitTerm)) {
             std::int16_t h = 0;
             for (int j = 0; j < NeuronCount; ++j) {
                 if (std::fabs(row[j]) >= NegligibleTerm) {

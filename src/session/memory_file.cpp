@@ -192,11 +192,10 @@ class Reader {
 template <typename T>
 std::optional<T> ReadFinite(std::string_view word) {
     if (word.empty() || (word[0] != '-' && (word[0] < '0' || word[0] > '9'))) {
-        return std::nullopt;  // from_chars would also take "inf", "nan" and hexadecimal
+        return std::nullopt;  // ReadNumber would also take "inf", "nan" and hexadecimal
     }
     T value = 0;
-    const auto [end, error] =
-        std::from_chars(word.data(), word.data() + word.size(), value, std::chars_format::general);
+    const auto [end, error] = ReadNumber(word.data(), word.data() + word.size(), value);
     if (error != std::errc{} || end != word.data() + word.size() || !std::isfinite(value)) {
         return std::nullopt;
     }
@@ -727,16 +726,20 @@ Message OpenMemory(Session& session, const std::filesystem::path& path) {
         return "cannot read " + name;
     }
     text.resize(static_cast<std::size_t>(in.gcount()));
+    return OpenMemoryText(session, text, name);
+}
+
+Message OpenMemoryText(Session& session, std::string_view text, const std::string& fileName) {
     if (text.size() > LargestMemoryFile) {
-        return name + ": is not a Mnemora memory (far more than a memory holds)";
+        return fileName + ": is not a Mnemora memory (far more than a memory holds)";
     }
-    auto parsed = ParseMemory(text, name);
+    auto parsed = ParseMemory(text, fileName);
     if (const auto* problem = std::get_if<std::string>(&parsed)) {
         return *problem;
     }
     const Memory& memory = *std::get<std::unique_ptr<Memory>>(parsed);
     if (session.Lab == nullptr && !memory.Lab.AreTheWindows()) {
-        return LabOnlyMessage(name, memory.Lab);
+        return LabOnlyMessage(fileName, memory.Lab);
     }
     LoadMemory(session, memory);
     return std::nullopt;

@@ -1,20 +1,120 @@
 #include "session/number_text.h"
 
+#include <fast_float/fast_float.h>
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 namespace mnemora::session {
 
 namespace {
 
+// The shortest round-trip digits of a finite, non-zero value without sign and trailing zeros,
+// and the decimal exponent of the first of them: value = d.ddd * 10^exponent.
+struct Decimal {
+    std::string digits;
+    int exponent = 0;
+};
+
+// {fmt} writes the shortest digits that read back to the same bits (Dragonbox), in a layout of
+// its own: "1.5e+16", "1e-05", "123.25", "0.00012", "1000". The digits and exponent are read
+// back from that.
+template <typename T>
+Decimal DecimalOf(T magnitude) {
+    const std::string text = fmt::format("{}", magnitude);
+    const std::size_t e = text.find('e');
+    const std::string mantissa = text.substr(0, e);
+    Decimal d;
+    const std::size_t point = mantissa.find('.');
+    const std::string whole = mantissa.substr(0, point);
+    const std::string fraction = point == std::string::npos ? "" : mantissa.substr(point + 1);
+    if (whole != "0") {
+        d.digits = whole + fraction;
+        d.exponent = static_cast<int>(whole.size()) - 1;
+    } else {
+        const std::size_t first = fraction.find_first_not_of('0');
+        d.digits = fraction.substr(first);
+        d.exponent = -static_cast<int>(first) - 1;
+    }
+    if (e != std::string::npos) {
+        d.exponent += std::atoi(text.c_str() + e + 1);
+    }
+    d.digits.erase(d.digits.find_last_not_of('0') + 1);
+    return d;
+}
+
+// The fixed and the scientific form of std::to_chars, the shorter of the two (fixed on a tie).
+// Among texts of the same length the one nearest the value wins, so a whole number in fixed
+// form is written exactly ("33554432", not the shortest digits padded with zeros).
 template <typename T>
 std::string Shortest(T value) {
-    char buffer[64];
-    // Without a format argument to_chars writes the shortest text that round-trips.
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
+    if (std::isnan(value)) {
+        return std::signbit(value) ? "-nan" : "nan";
+    }
+    const std::string sign = std::signbit(value) ? "-" : "";
+    if (std::isinf(value)) {
+        return sign + "inf";
+    }
+    if (value == 0) {
+        return sign + "0";
+    }
+    const T magnitude = std::fabs(value);
+    const Decimal d = DecimalOf(magnitude);
+    const int n = static_cast<int>(d.digits.size());
+
+    std::string scientific = d.digits.substr(0, 1);
+    if (n > 1) {
+        scientific += "." + d.digits.substr(1);
+    }
+    scientific += fmt::format("e{}{:02}", d.exponent < 0 ? '-' : '+', std::abs(d.exponent));
+
+    std::string fixed;
+    if (d.exponent >= n - 1) {
+        // A whole number of exponent + 1 digits, or exponent where the shortest digits rounded
+        // up to a power of ten: written exactly when that can be the shorter form.
+        if (d.exponent > static_cast<int>(scientific.size())) {
+            return sign + scientific;
+        }
+        fixed = fmt::format("{:.0f}", magnitude);
+    } else if (d.exponent >= 0) {
+        fixed = d.digits.substr(0, static_cast<std::size_t>(d.exponent) + 1) + "." +
+                d.digits.substr(static_cast<std::size_t>(d.exponent) + 1);
+    } else {
+        fixed = "0." + std::string(static_cast<std::size_t>(-d.exponent - 1), '0') + d.digits;
+    }
+    return sign + (fixed.size() <= scientific.size() ? fixed : scientific);
+}
+
+template <typename T>
+std::from_chars_result Read(const char* first, const char* last, T& value,
+                            std::chars_format format) {
+    const fast_float::chars_format accepted = format == std::chars_format::fixed
+                                                  ? fast_float::chars_format::fixed
+                                                  : fast_float::chars_format::general;
+    T read = 0;
+    const fast_float::from_chars_result result =
+        fast_float::from_chars(first, last, read, accepted);
+    if (result.ec != std::errc{}) {
+        return {result.ptr, result.ec};
+    }
+    // Out of range as std::from_chars has it: digits that overflow to infinity, or that are
+    // not all zero and round to zero. "inf" itself is no overflow.
+    const char* p = first + (first != last && *first == '-' ? 1 : 0);
+    const bool numeric = p != last && (*p == '.' || (*p >= '0' && *p <= '9'));
+    bool nonZero = false;
+    for (; p != result.ptr && *p != 'e' && *p != 'E'; ++p) {
+        nonZero = nonZero || (*p >= '1' && *p <= '9');
+    }
+    if (numeric && (std::isinf(read) || (read == 0 && nonZero))) {
+        return {result.ptr, std::errc::result_out_of_range};
+    }
+    value = read;
+    return {result.ptr, std::errc{}};
 }
 
 }  // namespace
@@ -25,6 +125,16 @@ std::string ShortestText(float value) {
 
 std::string ShortestText(double value) {
     return Shortest(value);
+}
+
+std::from_chars_result ReadNumber(const char* first, const char* last, float& value,
+                                  std::chars_format format) {
+    return Read(first, last, value, format);
+}
+
+std::from_chars_result ReadNumber(const char* first, const char* last, double& value,
+                                  std::chars_format format) {
+    return Read(first, last, value, format);
 }
 
 std::optional<std::uint64_t> WholeNumber(const std::string& text, std::uint64_t low,
@@ -142,7 +252,7 @@ std::optional<double> DecimalNumber(const std::string& text, double low, double 
     }
     double value = 0.0;
     const auto [end, error] =
-        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+        ReadNumber(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
     if (error != std::errc{} || end != text.data() + text.size() || !(value >= low) ||
         !(value <= high)) {
         return std::nullopt;

@@ -132,6 +132,43 @@ void PlayNextLine(Playback& playback, Session& session, ScriptControl& control) 
     }
 }
 
+std::string PlayedLineReadout(const Playback& playback, const std::string& name,
+                              bool lessonsListed) {
+    if (playback.Lines.empty()) {
+        return lessonsListed ? "no lesson: choose one above, or \"Play script\u2026\""
+                             : "no script: \"Play script\u2026\" opens one";
+    }
+    if (!playback.Problem.empty()) {
+        return playback.Problem;
+    }
+    if (const std::size_t played = PlayedLineNumber(playback); played > 0) {
+        return "line " + std::to_string(played) + ": " + PlayedLineText(playback);
+    }
+    return name + ": " + std::to_string(playback.Lines.size()) + " lines";
+}
+
+std::string NextLineReadout(const Playback& playback, const std::string& name) {
+    if (playback.Lines.empty() || !playback.Problem.empty()) {
+        return {};
+    }
+    if (!CanPlay(playback)) {
+        return "every line of " + name + " has played";
+    }
+    const std::string next = NextLineText(playback);
+    return "next: line " + std::to_string(NextLineNumber(playback)) +
+           (next.empty() ? std::string() : ": " + next);
+}
+
+ScriptControl WindowLineControl() {
+    ScriptControl control;
+    control.SavesAllowed = false;
+    const auto start = std::chrono::steady_clock::now();
+    control.Interrupted = [start] {
+        return std::chrono::steady_clock::now() - start > LongestWindowLine;
+    };
+    return control;
+}
+
 void Rewind(Playback& playback) {
     playback.Next = 0;
     playback.Problem.clear();

@@ -449,14 +449,7 @@ void frmInspector::Tick() {
         EndRun();
         return;
     }
-    if (!run_->Continues(main_.Net(), Settings())) {
-        EndRun();
-        return;
-    }
-    main_.PressUpdate();
-    run_->CountPress();
-    // Stops at once when that Update has brought the network to rest or to the limit.
-    if (!run_->Continues(main_.Net(), Settings())) {
+    if (!run_->Beat(main_.Net(), Settings(), [this] { main_.PressUpdate(); })) {
         EndRun();
         return;
     }

@@ -285,7 +285,7 @@ void frmMain::Refresh() {
     ShowCount();
     ShowTime();
     Text1->setText(ToQString(main_.LetterText));
-    main_.NoiseEntryOk = 1;
+    session::ResumeNoiseEntry(main_);
     VScroll1->SetValue(main_.NoiseLevel);
     Text3->setText(ToQString(DisplayText(static_cast<int>(main_.NoiseLevel))));
     if (settings_) {

@@ -12,7 +12,6 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <chrono>
 
 #include "input_block.h"
 #include "readout.h"
@@ -24,10 +23,6 @@
 
 namespace mnemora::ui {
 namespace {
-
-// A line of the window's script plays for at most this long before its Updates stop, so the
-// window never hangs on a huge `update K`.
-constexpr std::chrono::seconds LongestLine{2};
 
 // The largest side of a print's picture, in pixels.
 constexpr int PictureSide = 96;
@@ -304,30 +299,10 @@ void LessonPanel::ShowCommands() {
 void LessonPanel::ShowPlayback() {
     headline_->setText(ToQString(playback_.Headline));
     headline_->setVisible(!playback_.Headline.empty());
-    const std::size_t played = session::PlayedLineNumber(playback_);
-    if (playback_.Lines.empty()) {
-        SetReadout(line_, lessons_.empty() ? "no script: \"Play script\u2026\" opens one"
-                                           : "no lesson: choose one above, or \"Play "
-                                             "script\u2026\"");
-    } else if (!playback_.Problem.empty()) {
-        SetReadout(line_, playback_.Problem);
-    } else if (played > 0) {
-        SetReadout(line_,
-                   "line " + std::to_string(played) + ": " + session::PlayedLineText(playback_));
-    } else {
-        SetReadout(line_, scriptName_.toStdString() + ": " +
-                              std::to_string(playback_.Lines.size()) + " lines");
-    }
+    SetReadout(line_, session::PlayedLineReadout(playback_, scriptName_.toStdString(),
+                                                 !lessons_.empty()));
     caption_->setText(ToQString(playback_.Caption));
-    if (!playback_.Lines.empty() && session::CanPlay(playback_)) {
-        const std::string next = session::NextLineText(playback_);
-        SetReadout(next_, "next: line " + std::to_string(session::NextLineNumber(playback_)) +
-                              (next.empty() ? std::string() : ": " + next));
-    } else if (!playback_.Lines.empty() && playback_.Problem.empty()) {
-        SetReadout(next_, "every line of " + scriptName_.toStdString() + " has played");
-    } else {
-        SetReadout(next_, "");
-    }
+    SetReadout(next_, session::NextLineReadout(playback_, scriptName_.toStdString()));
     ShowCommands();
 }
 
@@ -626,12 +601,7 @@ void LessonPanel::PlayOne() {
     // meanwhile.
     playingLine_ = true;
     timer_.stop();
-    session::ScriptControl control;
-    control.SavesAllowed = false;
-    const auto start = std::chrono::steady_clock::now();
-    control.Interrupted = [start] {
-        return std::chrono::steady_clock::now() - start > LongestLine;
-    };
+    session::ScriptControl control = session::WindowLineControl();
     control.Updated = OnUpdate;
     session::Session session = main_.Session();
     session::PlayNextLine(playback_, session, control);

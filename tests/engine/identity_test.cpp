@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/bit_cast.h"
 #include "engine/network.h"
 #include "engine/recall.h"
 #include "engine/storage.h"
@@ -25,7 +25,7 @@ namespace mnemora {
 namespace {
 
 std::uint32_t Bits(float f) {
-    return std::bit_cast<std::uint32_t>(f);
+    return BitCast<std::uint32_t>(f);
 }
 
 // Index of the first element that differs bit for bit, or -1.
@@ -125,10 +125,10 @@ float HalfCrossing(float lo, float hi) {
     std::uint32_t b = Bits(hi);
     while (b - a > 1) {
         const std::uint32_t mid = a + (b - a) / 2;
-        const bool above = std::fabs(reference::Transfer(std::bit_cast<float>(mid))) > 0.5f;
+        const bool above = std::fabs(reference::Transfer(BitCast<float>(mid))) > 0.5f;
         (above == aboveAtLo ? a : b) = mid;
     }
-    return std::bit_cast<float>(b);
+    return BitCast<float>(b);
 }
 
 // Potentials whose outputs lie within a few parts in 2^15 of +-0.5, both signs.

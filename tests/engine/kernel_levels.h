@@ -8,10 +8,15 @@
 
 namespace mnemora::test {
 
-/// Plain, then AVX2 and AVX-512 where the processor has them.
+/// Plain, then AVX2 and AVX-512 where the processor has them, or WebAssembly's SIMD in a
+/// module built with it.
 inline std::vector<detail::Kernels> AvailableKernels() {
     using detail::Kernels;
     std::vector<Kernels> levels = {Kernels::Plain};
+    if (detail::BestKernels() == Kernels::Simd128) {
+        levels.push_back(Kernels::Simd128);
+        return levels;
+    }
     if (detail::BestKernels() != Kernels::Plain) {
         levels.push_back(Kernels::Avx2);
     }
@@ -21,7 +26,7 @@ inline std::vector<detail::Kernels> AvailableKernels() {
     return levels;
 }
 
-/// "plain", "AVX2" or "AVX-512".
+/// "plain", "AVX2", "AVX-512" or "WebAssembly SIMD".
 inline const char* KernelsName(detail::Kernels k) {
     switch (k) {
         case detail::Kernels::Plain:
@@ -30,6 +35,8 @@ inline const char* KernelsName(detail::Kernels k) {
             return "AVX2";
         case detail::Kernels::Avx512:
             return "AVX-512";
+        case detail::Kernels::Simd128:
+            return "WebAssembly SIMD";
     }
     return "?";
 }

@@ -2,20 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <random>
 #include <set>
 #include <vector>
 
+#include "engine/bit_cast.h"
 #include "engine/storage.h"
 
 namespace mnemora {
 namespace {
 
 std::uint32_t Bits(float f) {
-    return std::bit_cast<std::uint32_t>(f);
+    return BitCast<std::uint32_t>(f);
 }
 
 // ---- RandomUniform ---------------------------------------------------------------------

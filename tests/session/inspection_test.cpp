@@ -520,6 +520,17 @@ TEST_P(RestRunTest, StopsForItsReason) {
         // Uncancelled, it does what the lab's settle does.
         EXPECT_EQ(Settle(*copy->net, copy->main, f->settings, c.limit), c.pressed);
         EXPECT_EQ(copy->net->State, f->net->State);
+        // Beat by beat, as a view runs it at its pace, it ends alike.
+        auto beaten = OneStoredPattern(c.mode, c.timing, c.bar, c.flipped);
+        RestRun beats(c.limit);
+        int beat = 0;
+        while (beats.Beat(*beaten->net, beaten->settings,
+                          [&] { PressUpdate(*beaten->net, beaten->main, beaten->settings); })) {
+            EXPECT_EQ(beats.Pressed(), ++beat);
+        }
+        EXPECT_EQ(beats.Pressed(), c.pressed);
+        EXPECT_EQ(beats.End(), c.end);
+        EXPECT_EQ(beaten->net->State, f->net->State);
     }
 }
 

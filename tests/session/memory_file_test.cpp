@@ -413,6 +413,29 @@ TEST_F(MemoryFileTest, TheWindowRefusesALabMemoryAndChangesNothing) {
     EXPECT_EQ(OpenMemory(window.session, plain), std::nullopt);
 }
 
+// A memory's text, as a web page's user picks a file: the same checks and the same load, the
+// messages naming the file by the name it was given.
+TEST_F(MemoryFileTest, AMemoryTextOpensAsItsFileWould) {
+    Scripted saved(letters_, Lesson);
+    Scripted opened(letters_, "letter Z\nlearn\n");
+    ASSERT_EQ(OpenMemoryText(opened.session, MemoryText(saved.session), "lesson.memory"),
+              std::nullopt);
+    ExpectSame(saved.session, opened.session);
+
+    Scripted lab(letters_, std::string("rule storkey\n") + Lesson);
+    opened.session.Lab = nullptr;
+    EXPECT_EQ(OpenMemoryText(opened.session, MemoryText(lab.session), "lab.memory"),
+              "lab.memory: holds a memory of mnemora-lab (stored by the storkey rule, the field "
+              "rounded); the window stores by Hebb and rounds the field, and loaded nothing");
+    const Message damaged = OpenMemoryText(opened.session, "mnemora memory 1\nrule hebb\n", "x");
+    ASSERT_TRUE(damaged.has_value());
+    EXPECT_EQ(*damaged, "x: line 2: the file ends before its \"patterns\" line");
+    EXPECT_EQ(OpenMemoryText(opened.session, std::string(5u << 20, ' '), "big.memory"),
+              "big.memory: is not a Mnemora memory (far more than a memory holds)");
+    saved.session.Lab = nullptr;
+    ExpectSame(saved.session, opened.session);
+}
+
 TEST_F(MemoryFileTest, LineEndsWithCarriageReturnsAreRead) {
     Scripted saved(letters_, Lesson);
     std::string text = MemoryText(saved.session);

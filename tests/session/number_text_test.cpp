@@ -1,12 +1,17 @@
 // Number and JSON texts of the lab's output.
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "engine/bit_cast.h"
+#include "engine/update_step.h"
 #include "session/number_text.h"
+#include "session/readouts.h"
 
 namespace mnemora::session {
 namespace {
@@ -134,6 +139,43 @@ TEST(DecimalNumber, DigitsWithAtMostOnePointWithinTheRange) {
         EXPECT_EQ(DecimalNumber(row.text, 0.0, 1000.0), row.value) << row.text;
     }
     EXPECT_EQ(DecimalNumber("0.1", 0.0, 1.0), 0.1);  // the double nearest a tenth
+}
+
+// The number texts of the same values on every build: ShortestText and ReadNumber, the time
+// display's DisplayText and the inspector's energy and overlap texts, over 400,000 values drawn
+// by a generator the standard fixes bit for bit. The hash is that of the native build, where
+// ShortestText and ReadNumber give what std::to_chars and std::from_chars give (the identity
+// test); the WebAssembly build, whose standard library differs, must give the same bytes.
+TEST(NumberTexts, TheSameBytesOnEveryBuild) {
+    std::uint64_t hash = 14695981039346656037u;  // FNV-1a
+    auto add = [&hash](const std::string& text) {
+        for (const char c : text + "\n") {
+            hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
+        }
+    };
+    std::mt19937_64 random(19);
+    for (int n = 0; n < 100000; ++n) {
+        const std::uint64_t bits = random();
+        const auto f = BitCast<float>(static_cast<std::uint32_t>(bits));
+        const auto d = BitCast<double>(bits);
+        const std::string ft = ShortestText(f);
+        const std::string dt = ShortestText(d);
+        float fr = 0;
+        double dr = 0;
+        ReadNumber(ft.data(), ft.data() + ft.size(), fr);
+        ReadNumber(dt.data(), dt.data() + dt.size(), dr);
+        add(ft + " " + dt + " " + std::to_string(BitCast<std::uint32_t>(fr)) + " " +
+            std::to_string(BitCast<std::uint64_t>(dr)));
+        add(DisplayText(f));
+        const double energy =
+            static_cast<double>(static_cast<std::int64_t>(bits % 4000000) - 2000000) / 97.0;
+        const double m = static_cast<double>(static_cast<int>(bits % 313) - 156) / 156.0;
+        add(EnergyText(energy) + " " + EnergyChangeText(energy) + " " +
+            OverlapText(
+                Overlap{m, static_cast<int>(bits % 157), 156 - static_cast<int>(bits % 157)}, false,
+                false));
+    }
+    EXPECT_EQ(hash, 2879048539938431104u);
 }
 
 }  // namespace

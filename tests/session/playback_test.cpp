@@ -1,6 +1,8 @@
 // Playing a script one line at a time: the same end as running it whole, the captions,
 // prints and messages of each line, stopping at a bad line, and going on after a pause.
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -135,6 +137,49 @@ TEST_F(PlaybackTest, UpdatesStoppedByTheControlStopPlaying) {
     EXPECT_EQ(playback.Problem, "line 2: stopped after 2 of 3 Updates");
     EXPECT_EQ(session_.Main.TimeText, "5");
     EXPECT_EQ(session_.Main.CountText, "");
+}
+
+TEST_F(PlaybackTest, TheTextsOfWhereItStands) {
+    Playback playback;
+    EXPECT_EQ(PlayedLineReadout(playback, "x.txt", false),
+              "no script: \"Play script\u2026\" opens one");
+    EXPECT_EQ(PlayedLineReadout(playback, "x.txt", true),
+              "no lesson: choose one above, or \"Play script\u2026\"");
+    EXPECT_EQ(NextLineReadout(playback, "x.txt"), "");
+    playback = PlaybackOf("learn   # stored\n# a comment\nupdate\n");
+    EXPECT_EQ(PlayedLineReadout(playback, "x.txt", true), "x.txt: 3 lines");
+    EXPECT_EQ(NextLineReadout(playback, "x.txt"), "next: line 1: learn");
+    PlayNextLine(playback, session_, control_);
+    EXPECT_EQ(PlayedLineReadout(playback, "x.txt", true), "line 1: learn");
+    EXPECT_EQ(NextLineReadout(playback, "x.txt"), "next: line 2");
+    PlayNextLine(playback, session_, control_);
+    PlayNextLine(playback, session_, control_);
+    EXPECT_EQ(PlayedLineReadout(playback, "x.txt", true), "line 3: update");
+    EXPECT_EQ(NextLineReadout(playback, "x.txt"), "every line of x.txt has played");
+    playback = PlaybackOf("learn\nnoise 100\n");
+    PlayNextLine(playback, session_, control_);
+    PlayNextLine(playback, session_, control_);
+    EXPECT_EQ(PlayedLineReadout(playback, "x.txt", true), playback.Problem);
+    EXPECT_EQ(playback.Problem.rfind("line 2: ", 0), 0u);
+    EXPECT_EQ(NextLineReadout(playback, "x.txt"), "");
+}
+
+// A line played in the window: no file written, and a huge `update K` stopped in time.
+TEST_F(PlaybackTest, TheWindowsLinesWriteNoFileAndStopTheirUpdatesInTime) {
+    ScriptControl control = WindowLineControl();
+    Playback playback = PlaybackOf("save lesson.memory\n");
+    PlayNextLine(playback, session_, control);
+    EXPECT_EQ(playback.Problem.rfind("line 1: ", 0), 0u);
+    EXPECT_FALSE(std::filesystem::exists("lesson.memory"));
+
+    control = WindowLineControl();
+    playback = PlaybackOf("update 1000000000\n");
+    const auto start = std::chrono::steady_clock::now();
+    PlayNextLine(playback, session_, control);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(playback.Problem.rfind("line 1: stopped after ", 0), 0u) << playback.Problem;
+    EXPECT_GE(took, LongestWindowLine);
+    EXPECT_LT(took, 4 * LongestWindowLine);
 }
 
 TEST_F(PlaybackTest, AScriptFileIsReadAndAMissingOneSaysSo) {

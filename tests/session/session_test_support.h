@@ -4,7 +4,6 @@
 
 #include <unistd.h>
 
-#include <bit>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/bit_cast.h"
 #include "engine/network.h"
 #include "patterns/noise.h"
 #include "session/main_window.h"
@@ -28,7 +28,7 @@ namespace mnemora::session::testing {
 
 /// The bits of a float, so that values compare exactly.
 inline std::uint32_t Bits(float f) {
-    return std::bit_cast<std::uint32_t>(f);
+    return BitCast<std::uint32_t>(f);
 }
 
 /// Patterns by rule, for clicks and for comparing grids: the top six rows (neurons 0 to 77),

@@ -119,6 +119,10 @@ Message SaveMemory(const Session& session, const std::filesystem::path& path);
 /// mnemora-lab's other rules or field is refused with LabOnlyMessage.
 Message OpenMemory(Session& session, const std::filesystem::path& path);
 
+/// The same for `text`, the contents of a memory file that messages call `fileName` (one that a
+/// web page's user picked, say): checked and loaded as OpenMemory checks and loads a file's.
+Message OpenMemoryText(Session& session, std::string_view text, const std::string& fileName);
+
 /// The refusal of a lab-only memory in a session without lab choices: "FILE: holds a memory
 /// of mnemora-lab (stored by the projection rule, the field rounded); the window stores by Hebb
 /// and rounds the field, and loaded nothing".

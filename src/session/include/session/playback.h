@@ -6,6 +6,7 @@
 // (Printed, as prose); and NextLineText, the line that plays next.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -74,6 +75,19 @@ std::string PlayedLineText(const Playback& playback);
 /// `control` stopped, sets Problem and plays nothing further. Does nothing when !CanPlay.
 void PlayNextLine(Playback& playback, Session& session, ScriptControl& control);
 
+/// What the window shows of the line played last, for the script that messages call `name`:
+/// before a script is loaded "no script: "Play script…" opens one", or "no lesson: choose one
+/// above, or "Play script…"" where the window lists lessons (`lessonsListed`); the problem of
+/// a failed line; "line N: TEXT" for the line played last (PlayedLineText); "NAME: K lines"
+/// before the first has played. Reads `playback` only.
+std::string PlayedLineReadout(const Playback& playback, const std::string& name,
+                              bool lessonsListed);
+
+/// What the window shows of the line that plays next: "next: line N: TEXT" (NextLineText;
+/// "next: line N" for a line of comment alone), "every line of NAME has played" once all
+/// have, and nothing before a script is loaded or after a line has failed. Reads `playback`.
+std::string NextLineReadout(const Playback& playback, const std::string& name);
+
 /// Back to the first line, with nothing shown; the session is left as it is.
 void Rewind(Playback& playback);
 
@@ -90,5 +104,14 @@ enum class LessonStart {
 /// starts `session` clean (StartClean); FromHere leaves the session as it is. Ask
 /// CleanStartLoss first when the user is to be asked.
 void StartPlayback(Playback& playback, Session& session, LessonStart start);
+
+/// How long the Updates of one line played in the window may run before they stop, so that a
+/// huge `update K` cannot hang the window.
+inline constexpr std::chrono::seconds LongestWindowLine{2};
+
+/// The control of one line played in the window (the desktop's or a web page's): `save` lines
+/// refused, since a lesson from someone else should not write files on the machine, and the
+/// line's Updates stopped once LongestWindowLine has passed since this call.
+ScriptControl WindowLineControl();
 
 }  // namespace mnemora::session

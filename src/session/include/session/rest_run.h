@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -39,6 +40,12 @@ class RestRun {
     bool Continues(const Network& net, const SettingsDialog& settings);
     /// Counts one Update that the caller has pressed.
     void CountPress() { ++pressed_; }
+    /// One beat of the run at the caller's pace: when the run goes on, `press` presses Update
+    /// (the same command as the button) and the press is counted. Returns whether the run still
+    /// goes on; it ends at once when that Update brought the network to rest or to the limit.
+    /// `press` changes `net`; the run reads it and `settings`.
+    bool Beat(const Network& net, const SettingsDialog& settings,
+              const std::function<void()>& press);
     /// Ends a run that has not ended yet, by the user's hand.
     void Cancel();
 

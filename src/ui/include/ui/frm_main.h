@@ -4,8 +4,8 @@
 // controls, calls the session command that does the work, and shows what changed. The session
 // holds the window's values (the cell grid, ElapsedTime, NoiseLevel, NoiseEntryOk and the texts
 // of the displays) in one MainWindow record owned here; mnemora-lab drives the same commands.
-// Only what needs a widget lives in this window: the noise box's key filter and its chain of
-// Change events with the scroll bar (noise_entry.cpp), the focus, the sizes and the message box.
+// Only what needs a widget lives in this window: the controls of the noise-level entry, whose
+// handlers' steps are the session's (noise_entry.cpp), the focus, the sizes and the message box.
 // Every handler runs to its end before the next event is taken.
 //
 // clang-format off
@@ -24,10 +24,10 @@
 //   "Settings"           Command6_Click    window disabled, frmSettings shown;  the dialog
 //                                          its OK enables the window again
 //   "Clear"              Command7_Click    PressClear(net, main)                cells
-//   key in Text3         Text3_KeyPress    the key filter                       "not a number"
-//   change of Text3      Text3_Change      SetNoiseLevel(main, the box's level) VScroll1, or the
+//   key in Text3         Text3_KeyPress    NoiseKeyOf(code), NoiseKeyRefused    "not a number"
+//   change of Text3      Text3_Change      NoiseBoxChanged(main, text, view)    VScroll1, or the
 //                                                                               box restored
-//   change of VScroll1   VScroll1_Change   SetNoiseLevel(main, the bar's value) Text3
+//   change of VScroll1   VScroll1_Change   NoiseBarChanged(main, value, view)   Text3
 // clang-format on
 //
 // "cells" means every cell widget takes the colour the record's CellGrid holds; Text2 and
@@ -67,6 +67,7 @@
 #include "patterns/noise.h"
 #include "patterns/pattern_file.h"
 #include "session/main_window.h"
+#include "session/noise_entry.h"
 #include "session/session.h"
 #include "ui/messages.h"
 #include "ui/zoom.h"
@@ -170,6 +171,7 @@ class frmMain : public QWidget {
     void Text3_KeyPress(int code);
     void Text3_Change();
     void VScroll1_Change();
+    session::NoiseEntryView NoiseView();
 
     void ShowGrid();
     void ShowCount();
