@@ -295,9 +295,9 @@ void Register() {
     for (const int n : {1, 100}) {
         const std::string stored = "/Patterns:" + std::to_string(n);
         benchmark::RegisterBenchmark(("LearnHebb" + stored + "/Engine").c_str(), BM_LearnHebb,
-                                     &LearnHebb, n);
+                                     static_cast<void (*)(Network&)>(&LearnHebb), n);
         benchmark::RegisterBenchmark(("LearnHebb" + stored + "/Reference").c_str(), BM_LearnHebb,
-                                     &reference::LearnHebb, n);
+                                     static_cast<void (*)(Network&)>(&reference::LearnHebb), n);
     }
     for (const LearningRule rule : AllLearningRules) {
         for (const int n : {20, 80}) {

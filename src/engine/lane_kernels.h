@@ -67,23 +67,6 @@ struct RowVectors {
     int Padded() const { return L::Width * Vectors; }
 };
 
-// Vector k of a row: floats k * Width on; lanes past the row's end are 0 and read no memory.
-template <class L>
-typename L::F LoadRow(const float* row, int k, const RowVectors<L>& rv) {
-    return k == rv.Vectors - 1 ? L::LoadPart(row + L::Width * k, rv.TailMask)
-                               : L::LoadU(row + L::Width * k);
-}
-
-// The same lanes written back; no memory past the row's end is written.
-template <class L>
-void StoreRow(float* row, int k, const RowVectors<L>& rv, typename L::F v) {
-    if (k == rv.Vectors - 1) {
-        L::StorePart(row + L::Width * k, rv.TailMask, v);
-    } else {
-        L::StoreU(row + L::Width * k, v);
-    }
-}
-
 // Vector k of a block whose last vector (k = V - 1) is a row's last when Tail holds.
 template <class L, int V, bool Tail>
 typename L::F LoadInBlock(const float* at, int k, const RowVectors<L>& rv) {
@@ -211,12 +194,16 @@ void ChangeInput(const Rows& w, const RowVectors<L>& rv, int j, float delta, flo
     const float* column = w.Row(j);
     const typename L::F half = L::Set(0.5f);
     const typename L::F change = L::Set(delta);
-    for (int k = (j + 1) / L::Width; k < rv.Vectors; ++k) {
-        const typename L::F wk = LoadRow<L>(column, k, rv);
+    auto add = [&](int k, typename L::F wk) {
         const typename L::F step = L::Where(L::Greater(L::Abs(wk), half), L::FlipSign(change, wk));
         float* at = field + L::Width * k;
         L::Store(at, L::Load(at) + step);
+    };
+    const int last = rv.Vectors - 1;
+    for (int k = (j + 1) / L::Width; k < last; ++k) {
+        add(k, L::LoadU(column + L::Width * k));
     }
+    add(last, L::LoadPart(column + L::Width * last, rv.TailMask));
 }
 
 // UpdateDiscreteInPlace's sweep over the inputs x, the states at its start: for i ascending,
@@ -316,13 +303,18 @@ void TallyColumn(const Rows& w, const RowVectors<L>& rv, float edge, int j, floa
     const float* column = w.Row(j);
     const typename L::F x = L::Set(xj);
     const typename L::F e = L::Set(edge);
-    for (int k = (j + 1) / L::Width; k < rv.Vectors; ++k) {
-        const typename L::F term = LoadRow<L>(column, k, rv) * x;
+    auto add = [&](int k, typename L::F wk) {
+        const typename L::F term = wk * x;
         float* at1 = tally1 + L::Width * k;
         float* at2 = tally2 + L::Width * k;
         L::Store(at1, L::Load(at1) + L::Round(term + e));
         L::Store(at2, L::Load(at2) + L::Round(term - e));
+    };
+    const int last = rv.Vectors - 1;
+    for (int k = (j + 1) / L::Width; k < last; ++k) {
+        add(k, L::LoadU(column + L::Width * k));
     }
+    add(last, L::LoadPart(column + L::Width * last, rv.TailMask));
 }
 
 // UpdateContinuousInPlace's sweep over the potentials: for i ascending, Potential(i) moves
@@ -479,11 +471,16 @@ void LearnHebb(Rows w, const std::int16_t* state, long count) {
     for (int i = 0; i < w.N; ++i) {
         float* row = w.Row(i);
         const typename L::I si = L::SetInt(state[i]);
-        for (int k = 0; k < rv.Vectors; ++k) {
-            const typename L::F product =
-                L::ToFloat(L::MulInt(L::LoadInt(states.Data() + L::Width * k), si));
-            StoreRow<L>(row, k, rv, (older * LoadRow<L>(row, k, rv) + product) / n);
+        auto product = [&](int k) {
+            return L::ToFloat(L::MulInt(L::LoadInt(states.Data() + L::Width * k), si));
+        };
+        const int last = rv.Vectors - 1;
+        for (int k = 0; k < last; ++k) {
+            float* at = row + L::Width * k;
+            L::StoreU(at, (older * L::LoadU(at) + product(k)) / n);
         }
+        float* at = row + L::Width * last;
+        L::StorePart(at, rv.TailMask, (older * L::LoadPart(at, rv.TailMask) + product(last)) / n);
     }
 }
 
