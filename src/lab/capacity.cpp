@@ -61,8 +61,8 @@ class RuleMemory {
             case LearningRule::Projection: {
                 const std::vector<std::int16_t> states =
                     Flat(stored, static_cast<std::size_t>(count));
-                Refused = static_cast<long>(
-                    LearnProjection(net_.Matrix(), {states, n}).Dependent.size());
+                Refused =
+                    static_cast<long>(LearnProjection(net_.Matrix(), {states, n}).Dependent.size());
                 stored_ = count;
                 break;
             }
@@ -124,7 +124,8 @@ RunOutcome::End EndOf(RunEnd end) {
 // The runs of one trial at P = count stored patterns, the memories holding them: every
 // setting's tallies added to `tallies` (in the order of options.Settings()).
 void RunLoad(const CapacityOptions& options, std::vector<RuleMemory>& memories,
-             const std::vector<Pattern>& stored, int count, int trial, std::vector<Tally>& tallies) {
+             const std::vector<Pattern>& stored, int count, int trial,
+             std::vector<Tally>& tallies) {
     const std::vector<Pattern> firsts(stored.begin(), stored.begin() + count);
     const std::vector<Pattern> starts =
         NoisyStarts(options.Seed, count, trial, options.NoiseLevel, firsts);
@@ -210,9 +211,9 @@ Tally& Tally::operator+=(const Tally& other) {
 }
 
 std::vector<long> CountsOf(const Tally& t) {
-    return {t.Probes,         t.Recalled,       t.OverlapSum, t.StepSum,   t.FixedPoints,
-            t.TwoCycles,      t.AtStepLimit,    t.TwoCyclesOnPattern,      t.LimitOnPattern,
-            t.Offered,        t.Refused,        t.Learnings,  t.SweepSum,  t.Converged};
+    return {t.Probes,    t.Recalled,    t.OverlapSum,         t.StepSum,        t.FixedPoints,
+            t.TwoCycles, t.AtStepLimit, t.TwoCyclesOnPattern, t.LimitOnPattern, t.Offered,
+            t.Refused,   t.Learnings,   t.SweepSum,           t.Converged};
 }
 
 bool TallyOf(const std::vector<long>& c, Tally& t) {

@@ -122,7 +122,8 @@ std::variant<std::vector<RuleSetting>, std::string> ChooseRules(
     for (const std::string& item : items) {
         if (item == "all") {
             for (const LearningRule rule : AllLearningRules) {
-                add({rule, perceptron});
+                add({rule,
+                     rule == LearningRule::DiederichOpper ? perceptron : PerceptronSettings{}});
             }
             continue;
         }
@@ -133,8 +134,9 @@ std::variant<std::vector<RuleSetting>, std::string> ChooseRules(
         add(std::get<RuleSetting>(read));
     }
     if (rules.empty()) {
-        return std::string("storage rules among hebb, projection, storkey, diederich-opper and "
-                           "all, separated by commas");
+        return std::string(
+            "storage rules among hebb, projection, storkey, diederich-opper and "
+            "all, separated by commas");
     }
     return rules;
 }
@@ -221,7 +223,7 @@ std::variant<std::vector<DynamicsSetting>, std::string> ChooseDynamics(
         }
         for (DynamicsSetting pair : pairs) {
             const bool continuous = pair.Mode == UpdateMode::Continuous;
-            const std::vector<int> steps = !continuous  ? std::vector<int>{10}
+            const std::vector<int> steps = !continuous   ? std::vector<int>{10}
                                            : ownTimeStep ? std::vector<int>{*ownTimeStep}
                                                          : timeSteps;
             for (const int tenths : steps) {
@@ -239,35 +241,36 @@ std::variant<std::vector<DynamicsSetting>, std::string> ChooseDynamics(
 // `given`.
 void Declare(CommandLine& line, CapacityArguments& given) {
     CapacityOptions& o = given.Options;
-    line.Option("--neurons", "LIST",
-                "sizes of the network, 8-16384 each, separated by commas: a curve for each, "
-                "random patterns for any but 156",
-                "156", [&o](const std::string& value) {
-                    std::vector<int> sizes;
-                    for (const std::string& item : SplitList(value)) {
-                        const auto n = WholeNumber(item, FewestNeurons, MostNeurons);
-                        if (!n) {
-                            return std::string(
-                                "sizes of network from 8 to 16384, separated by commas");
-                        }
-                        if (std::find(sizes.begin(), sizes.end(), *n) == sizes.end()) {
-                            sizes.push_back(static_cast<int>(*n));
-                        }
-                    }
-                    if (sizes.empty()) {
-                        return std::string("sizes of network from 8 to 16384, separated by commas");
-                    }
-                    o.Neurons = sizes;
-                    return std::string();
-                });
+    line.Option(
+        "--neurons", "LIST",
+        "sizes of the network, 8-16384 each, separated by commas: a curve for each, "
+        "random patterns for any but 156",
+        "156", [&o](const std::string& value) {
+            std::vector<int> sizes;
+            for (const std::string& item : SplitList(value)) {
+                const auto n = WholeNumber(item, FewestNeurons, MostNeurons);
+                if (!n) {
+                    return std::string("sizes of network from 8 to 16384, separated by commas");
+                }
+                if (std::find(sizes.begin(), sizes.end(), *n) == sizes.end()) {
+                    sizes.push_back(static_cast<int>(*n));
+                }
+            }
+            if (sizes.empty()) {
+                return std::string("sizes of network from 8 to 16384, separated by commas");
+            }
+            o.Neurons = sizes;
+            return std::string();
+        });
     line.Option("--patterns", "LIST",
                 "numbers of stored patterns P: PMAX alone for 1, 2, ..., PMAX, or values and "
                 "ranges A:B[:STEP], separated by commas; 1-65536",
                 "100", [&given](const std::string& value) {
                     auto items = ReadRangeItems(value, false);
                     if (!items) {
-                        return std::string("numbers of patterns from 1 to 65536: PMAX, or values and "
-                                           "ranges A:B[:STEP] separated by commas");
+                        return std::string(
+                            "numbers of patterns from 1 to 65536: PMAX, or values and "
+                            "ranges A:B[:STEP] separated by commas");
                     }
                     if (items->size() == 1 && value.find(':') == std::string::npos) {
                         items->front().First = 1;  // PMAX alone: 1, 2, ..., PMAX
@@ -356,17 +359,18 @@ void Declare(CommandLine& line, CapacityArguments& given) {
                     given.RuleTexts = SplitList(value);
                     return std::string();
                 });
-    line.Option("--field", "LIST",
-                "comma-separated: rounded (after every term, the window's), exact (in double "
-                "precision), all",
-                "all", [&o](const std::string& value) {
-                    const auto fields = ChooseNamed(value, AllFields, FieldRuleName);
-                    if (!fields) {
-                        return std::string("fields among rounded, exact and all, separated by commas");
-                    }
-                    o.Fields = *fields;
-                    return std::string();
-                });
+    line.Option(
+        "--field", "LIST",
+        "comma-separated: rounded (after every term, the window's), exact (in double "
+        "precision), all",
+        "all", [&o](const std::string& value) {
+            const auto fields = ChooseNamed(value, AllFields, FieldRuleName);
+            if (!fields) {
+                return std::string("fields among rounded, exact and all, separated by commas");
+            }
+            o.Fields = *fields;
+            return std::string();
+        });
     line.Option("--margin", "K",
                 "diederich-opper's margin where --rule gives none: every stored pattern must "
                 "reach xi_i h_i >= K, above 0 and at most 1000",
@@ -400,7 +404,8 @@ void Declare(CommandLine& line, CapacityArguments& given) {
                 });
     line.Option("--timestep", "LIST",
                 "time steps of the continuous dynamics, from 0.1 to 1.0, separated by commas",
-                "0.1,1", [&given](const std::string& value) { return ReadTimeSteps(given, value); });
+                "0.1,1",
+                [&given](const std::string& value) { return ReadTimeSteps(given, value); });
     line.Option("--design", "HOW",
                 "independent (every trial at every P draws its own patterns) or nested (a trial "
                 "stores the first P of one draw for every P, each memory made from the last)",
@@ -470,9 +475,8 @@ std::string CrossCheck(CapacityArguments& given) {
         return "--timestep applies to continuous dynamics, and none was chosen";
     }
     if (given.PerceptronGiven &&
-        std::none_of(options.Rules.begin(), options.Rules.end(), [](const RuleSetting& r) {
-            return r.Kind == LearningRule::DiederichOpper;
-        })) {
+        std::none_of(options.Rules.begin(), options.Rules.end(),
+                     [](const RuleSetting& r) { return r.Kind == LearningRule::DiederichOpper; })) {
         return "--margin and --sweeps apply to the diederich-opper rule, and it was not chosen";
     }
     if (given.PatternsGiven && given.LoadGiven) {
@@ -491,12 +495,12 @@ std::string CrossCheck(CapacityArguments& given) {
     for (const int n : options.Neurons) {
         const std::vector<int> patterns = options.Loads.PatternsFor(n);
         if (patterns.empty()) {
-            return "--load " + options.Loads.Text + " gives no number of patterns for N = " +
-                   std::to_string(n);
+            return "--load " + options.Loads.Text +
+                   " gives no number of patterns for N = " + std::to_string(n);
         }
         if (patterns.back() > MostPatterns) {
-            return "--load " + options.Loads.Text + " asks for more than 65536 patterns at N = " +
-                   std::to_string(n);
+            return "--load " + options.Loads.Text +
+                   " asks for more than 65536 patterns at N = " + std::to_string(n);
         }
     }
     if (options.PatternFile.empty()) {
@@ -635,13 +639,14 @@ std::string CapacityHelp() {
     CapacityArguments given;
     CommandLine line;
     Declare(line, given);
-    return "capacity: for every N, stores each number of patterns P by each storage rule, starts "
-           "from each\none corrupted by noise, presses Update with each field until the state "
-           "repeats (a fixed\npoint or a 2-cycle) or the step limit is reached, and records "
-           "whether it came to rest on the\nstored pattern. Writes capacity.csv, "
-           "capacity-summary.csv, capacity.svg and capacity.png into\nthe output folder (with "
-           "several N also capacity-neurons.svg and .png); with --shard, only\n"
-           "capacity-shard-K-of-M.csv, which mnemora-lab merge joins.\nOptions:\n" +
+    return "capacity: for every N, stores each number of patterns P by each storage rule, starts\n"
+           "from each one corrupted by noise, presses Update with each field until the state\n"
+           "repeats (a fixed point or a 2-cycle) or the step limit is reached, and records "
+           "whether\n"
+           "it came to rest on the stored pattern. Writes capacity.csv, capacity-summary.csv,\n"
+           "capacity.svg and capacity.png into the output folder (with several N also\n"
+           "capacity-neurons.svg and .png); with --shard, only capacity-shard-K-of-M.csv, which\n"
+           "mnemora-lab merge joins.\nOptions:\n" +
            line.OptionsHelp();
 }
 

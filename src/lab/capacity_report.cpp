@@ -70,10 +70,10 @@ void WriteCsv(std::ostream& out, const CapacityOptions& options, const CapacityR
                 const int patterns = tallies.Patterns[p];
                 out << settings[s].Name() << ',' << TimingName(dynamics.Timing) << ','
                     << ModeName(dynamics.Mode) << ',' << ShortestText(dynamics.TimeStep()) << ','
-                    << n << ',' << patterns << ',' << ShortestText(patterns / static_cast<double>(n))
-                    << ',' << options.Trials << ',' << t.Probes << ','
-                    << ShortestText(t.Recalled / runs) << ',' << ShortestText(interval.Low) << ','
-                    << ShortestText(interval.High) << ','
+                    << n << ',' << patterns << ','
+                    << ShortestText(patterns / static_cast<double>(n)) << ',' << options.Trials
+                    << ',' << t.Probes << ',' << ShortestText(t.Recalled / runs) << ','
+                    << ShortestText(interval.Low) << ',' << ShortestText(interval.High) << ','
                     << ShortestText(t.OverlapSum / (runs * n)) << ','
                     << ShortestText(t.StepSum / runs) << ',' << ShortestText(t.FixedPoints / runs)
                     << ',' << ShortestText(t.TwoCycles / runs) << ','

@@ -43,10 +43,13 @@ std::variant<RuleSetting, std::string> ReadRuleSetting(const std::string& text,
     }
     const auto rule = LearningRuleNamed(parts.empty() ? "" : parts[0]);
     if (!rule) {
-        return std::string("storage rules among hebb, projection, storkey, diederich-opper and "
-                           "all, separated by commas");
+        return std::string(
+            "storage rules among hebb, projection, storkey, diederich-opper and "
+            "all, separated by commas");
     }
-    RuleSetting setting{*rule, defaults};
+    // The perceptron's parameters belong to Diederich and Opper's rule alone.
+    RuleSetting setting{*rule,
+                        *rule == LearningRule::DiederichOpper ? defaults : PerceptronSettings{}};
     bool marginGiven = false;
     bool sweepsGiven = false;
     for (std::size_t k = 1; k < parts.size(); ++k) {

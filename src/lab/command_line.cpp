@@ -69,7 +69,17 @@ void CommandLine::Operands(const std::string& name, OperandReader read) {
 CommandLine::Outcome CommandLine::Parse(const std::vector<std::string>& args) {
     Outcome outcome;
     operandValues_.clear();
-    std::vector<std::string> reversed(args.rbegin(), args.rend());  // as CLI11 takes them
+    // CLI11 takes "--name=" as "--name" and the next argument as its value: an empty value is
+    // given apart instead. It takes the arguments last first.
+    std::vector<std::string> reversed;
+    for (auto arg = args.rbegin(); arg != args.rend(); ++arg) {
+        if (arg->rfind("--", 0) == 0 && arg->find('=') == arg->size() - 1) {
+            reversed.push_back("");
+            reversed.push_back(arg->substr(0, arg->size() - 1));
+        } else {
+            reversed.push_back(*arg);
+        }
+    }
     try {
         app_->parse(reversed);
     } catch (const CLI::CallForHelp&) {
@@ -77,13 +87,16 @@ CommandLine::Outcome CommandLine::Parse(const std::vector<std::string>& args) {
         return outcome;
     } catch (const CLI::ExtrasError&) {
         const std::vector<std::string> left = app_->remaining();
-        outcome.Problem = "unknown option \"" + (left.empty() ? std::string() : left.front()) + "\"";
+        outcome.Problem =
+            "unknown option \"" + (left.empty() ? std::string() : left.front()) + "\"";
         return outcome;
     } catch (const CLI::ParseError& error) {
         // A missing value, or one given to a switch: CLI11 names the option first.
         const std::string what = error.what();
         for (const auto& d : declared_) {
-            if (what.rfind(d->Name + ":", 0) == 0 || what.rfind(d->Name.substr(2) + ":", 0) == 0) {
+            const std::string bare = d->Name.substr(2);
+            if (what.rfind(d->Name + ":", 0) == 0 || what.rfind(bare + ":", 0) == 0 ||
+                what.rfind(bare + " ", 0) == 0) {
                 outcome.Problem = d->ValueName.empty() ? d->Name + " takes no value"
                                                        : d->Name + " needs " + d->Missing;
                 return outcome;

@@ -208,7 +208,8 @@ int Capacity(const std::vector<std::string>& args) {
 
     std::vector<Pattern> letters;
     if (options.Letters) {
-        auto loaded = LetterPatterns(options.PatternFile, options.Loads.PatternsFor(NeuronCount).back());
+        auto loaded =
+            LetterPatterns(options.PatternFile, options.Loads.PatternsFor(NeuronCount).back());
         if (const auto* problem = std::get_if<std::string>(&loaded)) {
             std::cerr << "mnemora-lab capacity: " << *problem << '\n';
             return 1;

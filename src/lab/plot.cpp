@@ -12,11 +12,11 @@
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsTextItem>
-#include <QLogValueAxis>
 #include <QImage>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
+#include <QLogValueAxis>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -563,8 +563,8 @@ std::string WritePlot(const CapacityOptions& options, const CapacityResult& resu
     // The kinds two to a row, then the band, the reference line and the note (the last two
     // of two lines each).
     const int legendRows = static_cast<int>((kinds.size() + LegendColumns - 1) / LegendColumns) + 3;
-    const int height = TitleHeight + rows * PanelHeight + Margin + legendRows * LegendRow +
-                       5 * TwoLines + Margin;
+    const int height =
+        TitleHeight + rows * PanelHeight + Margin + legendRows * LegendRow + 5 * TwoLines + Margin;
     const QSize size(width, height);
 
     QGraphicsScene scene;
@@ -587,7 +587,6 @@ std::string WritePlot(const CapacityOptions& options, const CapacityResult& resu
     return Save(scene, size, svg, png, "Mnemora: recall against load", Title(options));
 }
 
-
 std::string WriteNeuronsPlot(const CapacityOptions& options, const CapacityResult& result,
                              const std::filesystem::path& svg, const std::filesystem::path& png) {
     const Offscreen offscreen;
@@ -598,9 +597,10 @@ std::string WriteNeuronsPlot(const CapacityOptions& options, const CapacityResul
     scene.setBackgroundBrush(Qt::white);
     scene.addRect(0, 0, size.width(), size.height(), Qt::NoPen, QBrush(Qt::white));
     const QString title =
-        QString("The load at which recall falls below 50 %%, against N: %1, noise %2 %%, %3 "
-                "trials per load (%4),\nstep limit %5, seed %6. Bars: the 95 %% interval of the "
-                "crossing (from the Wilson bounds).")
+        QString(
+            "The load at which recall falls below 50 %%, against N: %1, noise %2 %%, %3 "
+            "trials per load (%4),\nstep limit %5, seed %6. Bars: the 95 %% interval of the "
+            "crossing (from the Wilson bounds).")
             .arg(options.Letters ? "the letters A, B, ..." : "random patterns")
             .arg(options.NoiseLevel)
             .arg(options.Trials)
@@ -638,7 +638,8 @@ std::string WriteNeuronsPlot(const CapacityOptions& options, const CapacityResul
         const QColor colour = CurveColours[s % std::size(CurveColours)];
         auto* line = new QLineSeries(chart);
         line->setName(QString::fromStdString(settings[s].Name()));
-        QPen pen(colour, 2.0, settings[s].Field == FieldRule::Rounded ? Qt::SolidLine : Qt::DashLine);
+        QPen pen(colour, 2.0,
+                 settings[s].Field == FieldRule::Rounded ? Qt::SolidLine : Qt::DashLine);
         line->setPen(pen);
         auto* points = new QScatterSeries(chart);
         points->setMarkerShape(Markers[s % std::size(Markers)]);

@@ -78,7 +78,8 @@ constexpr ScriptAction Actions[] = {
      "the lab's network of N neurons (8-16384; the window's has 156), before anything is "
      "stored, learned or changed: the grid is N cells of one row, letter, save and --memory "
      "need 156"},
-    {"pattern random", "a random pattern put on the grid, as a letter is, drawn from the run's "
+    {"pattern random",
+     "a random pattern put on the grid, as a letter is, drawn from the run's "
      "random source"},
 };
 

@@ -109,8 +109,7 @@ std::variant<ShardRead, std::string> ReadShard(const std::filesystem::path& path
                            ", P = " + std::to_string(tallies.Patterns[p]) + ", setting " +
                            std::to_string(s);
                 }
-                TallyOf(std::vector<long>(values.begin() + 3, values.end()),
-                        tallies.Tallies[p][s]);
+                TallyOf(std::vector<long>(values.begin() + 3, values.end()), tallies.Tallies[p][s]);
             }
         }
     }
@@ -123,8 +122,8 @@ std::variant<ShardRead, std::string> ReadShard(const std::filesystem::path& path
 std::string Listed(const std::vector<int>& numbers) {
     std::string text;
     for (std::size_t k = 0; k < numbers.size(); ++k) {
-        text += (k == 0 ? "" : (k + 1 == numbers.size() ? " and " : ", ")) +
-                std::to_string(numbers[k]);
+        text +=
+            (k == 0 ? "" : (k + 1 == numbers.size() ? " and " : ", ")) + std::to_string(numbers[k]);
     }
     return text;
 }
@@ -179,8 +178,8 @@ std::variant<Merged, std::string> MergeShards(const std::vector<std::filesystem:
         }
         if (const auto twice = seen.find(shard.Part.Index); twice != seen.end()) {
             return "shard " + std::to_string(shard.Part.Index) + " of " +
-                   std::to_string(shard.Part.Count) + " is given twice: " +
-                   twice->second.string() + " and " + shard.Path.string();
+                   std::to_string(shard.Part.Count) + " is given twice: " + twice->second.string() +
+                   " and " + shard.Path.string();
         }
         seen[shard.Part.Index] = shard.Path;
         shards.push_back(std::move(shard));

@@ -77,7 +77,8 @@ void FlipStates(std::span<std::int16_t> states, RandomSource& random, int noiseL
         if (marks[static_cast<std::size_t>(k)] != 0) {
             continue;
         }
-        states[static_cast<std::size_t>(k)] = static_cast<std::int16_t>(-states[static_cast<std::size_t>(k)]);
+        states[static_cast<std::size_t>(k)] =
+            static_cast<std::int16_t>(-states[static_cast<std::size_t>(k)]);
         marks[static_cast<std::size_t>(k)] = 1;
         ++flipped;
     }

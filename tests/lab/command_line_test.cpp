@@ -65,19 +65,20 @@ TEST(CommandLine, WordsEachProblemWithTheOptionAndTheValue) {
         std::vector<std::string> args;
         const char* says;
     };
-    for (const Case& c : {Case{{"--level", "x"}, "--level needs a level from 0 to 9, not \"x\""},
-                          Case{{"--level"}, "--level needs a value"},
-                          Case{{"--loud=yes"}, "--loud takes no value"},
-                          Case{{"--fast"}, "unknown option \"--fast\""},
-                          Case{{"40"}, "unknown option \"40\""}}) {
+    for (const Case& c :
+         {Case{{"--level", "x"}, "--level needs a level from 0 to 9, not \"x\""},
+          Case{{"--level"}, "--level needs a value"}, Case{{"--loud=yes"}, "--loud takes no value"},
+          Case{{"--fast"}, "unknown option \"--fast\""}, Case{{"40"}, "unknown option \"40\""}}) {
         Made made;
         EXPECT_EQ(made.Line.Parse(c.args).Problem, c.says) << ::testing::PrintToString(c.args);
     }
 }
 
 TEST(CommandLine, TheHelpIsAskedWhateverElseIsWrong) {
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--help"}, {"-h"}, {"--level", "x", "-h"}, {"--fast", "--help"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"},
+                                                 {"-h"},
+                                                 {"--level", "x", "-h"},
+                                                 {"--fast", "--help"}}) {
         Made made;
         EXPECT_TRUE(made.Line.Parse(args).HelpAsked) << ::testing::PrintToString(args);
     }
