@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <thread>
@@ -373,24 +375,31 @@ CapacityResult RunCapacity(const CapacityOptions& options, const std::vector<Pat
     std::vector<CapacityResult> partial(static_cast<std::size_t>(threads), EmptyResult(options));
     std::atomic<std::size_t> next{0};
     std::atomic<long> done{0};
-    std::atomic<int> running{threads};
+    int running = threads;
+    std::mutex lock;
+    std::condition_variable finished;
 
     auto work = [&](std::size_t thread) {
         for (std::size_t k = next++; k < units.size(); k = next++) {
             RunUnit(options, letters, units[k], partial[thread]);
             done += costs[k];
         }
+        const std::lock_guard<std::mutex> guard(lock);
         --running;
+        finished.notify_all();
     };
     std::vector<std::thread> pool;
     for (int k = 0; k < threads; ++k) {
         pool.emplace_back(work, static_cast<std::size_t>(k));
     }
-    while (running > 0) {
+    // Progress ten times a second until the last thread is done.
+    for (std::unique_lock<std::mutex> guard(lock); running > 0;) {
         if (progress) {
+            guard.unlock();
             progress(done, total);
+            guard.lock();
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        finished.wait_for(guard, std::chrono::milliseconds(100), [&] { return running == 0; });
     }
     for (std::thread& thread : pool) {
         thread.join();
