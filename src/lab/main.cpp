@@ -120,6 +120,7 @@ int Run(const std::vector<std::string>& args) {
             std::cerr << "mnemora-lab run: " << *problem << '\n';
             return 1;
         }
+        records->Sized.FromMemory = true;  // a memory holds the window's 156 neurons
     }
     // Ctrl-C stops a long run of Updates cleanly, with what was printed intact.
     session::ScriptControl control;

@@ -8,6 +8,7 @@ void StartSession(SessionRecords& records, const std::filesystem::path& patternF
     records.Main = MainWindow{};
     records.PatternFile = patternFile;
     records.Lab = LabChoices{};
+    records.Sized = SizedRecords{};
     LoadMainWindow(records.Net, records.Main);
 }
 

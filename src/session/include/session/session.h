@@ -11,6 +11,7 @@
 #include "session/lab_choices.h"
 #include "session/main_window.h"
 #include "session/settings_dialog.h"
+#include "session/sized_script.h"
 
 namespace mnemora::session {
 
@@ -25,6 +26,9 @@ struct Session {
     /// mnemora-lab's choices of storage rule and field; none in the window, which stores by
     /// Hebb and rounds the field (session/lab_choices.h).
     LabChoices* Lab = nullptr;
+    /// mnemora-lab's network of another size after `neurons N`; none in the window, which has
+    /// 156 neurons (session/sized_script.h).
+    SizedRecords* Sized = nullptr;
 };
 
 /// The same, held by value: what mnemora-lab keeps for a script. Large (the weights): keep
@@ -36,9 +40,10 @@ struct SessionRecords {
     SettingsDialog Settings;
     std::filesystem::path PatternFile;
     LabChoices Lab;
+    SizedRecords Sized;
 
     /// References to the records.
-    Session Refs() { return Session{Net, Random, Main, Settings, PatternFile, &Lab}; }
+    Session Refs() { return Session{Net, Random, Main, Settings, PatternFile, &Lab, &Sized}; }
 };
 
 /// Sets `records` to the program as it opens: the random source at its start, the settings
