@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-
 #include <cmath>
 #include <memory>
 #include <random>
