@@ -346,6 +346,52 @@ TEST(FixedPoints, DiederichOpperOnceConverged) {
     }
 }
 
+// Storkey's rule written the literal way, pair by pair, against the engine's, which changes each
+// row in place from sums gathered row after row: the same weights bit for bit.
+TEST(Storkey, GivesTheLiteralRulesWeights) {
+    for (const int n : {9, 37, 160}) {
+        std::mt19937 g(static_cast<std::uint32_t>(n));
+        std::vector<float> fast(static_cast<std::size_t>(n * n));
+        std::vector<float> literal = fast;
+        for (int p = 0; p < 50; ++p) {
+            std::vector<std::int16_t> xi(static_cast<std::size_t>(n));
+            for (auto& s : xi) {
+                s = (g() & 1u) != 0 ? 1 : -1;
+            }
+            LearnStorkey({fast, n}, xi);
+            std::vector<double> h(static_cast<std::size_t>(n));
+            for (int i = 0; i < n; ++i) {
+                for (int k = 0; k < n; ++k) {
+                    if (k != i) {
+                        h[static_cast<std::size_t>(i)] +=
+                            static_cast<double>(literal[static_cast<std::size_t>(i * n + k)]) *
+                            xi[static_cast<std::size_t>(k)];
+                    }
+                }
+            }
+            for (int i = 0; i < n; ++i) {
+                for (int j = i + 1; j < n; ++j) {
+                    const double a = xi[static_cast<std::size_t>(i)];
+                    const double b = xi[static_cast<std::size_t>(j)];
+                    float& wij = literal[static_cast<std::size_t>(i * n + j)];
+                    float& wji = literal[static_cast<std::size_t>(j * n + i)];
+                    const double hij = h[static_cast<std::size_t>(i)] - wij * b;
+                    const double hji = h[static_cast<std::size_t>(j)] - wji * a;
+                    const double intoI = (a * b - (a * hji + hij * b)) / n;
+                    const double intoJ = (b * a - (b * hij + hji * a)) / n;
+                    wij = static_cast<float>(wij + intoI);
+                    wji = static_cast<float>(wji + intoJ);
+                }
+            }
+        }
+        for (std::size_t k = 0; k < fast.size(); ++k) {
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(fast[k]),
+                      std::bit_cast<std::uint32_t>(literal[k]))
+                << n << " neurons, weight " << k;
+        }
+    }
+}
+
 // The exact field's sum as its definition has it: eight running sums in double precision, sum k
 // taking the terms j = k, k + 8, ..., joined as ((s0 + s1) + (s2 + s3)) + ((s4 + s5) + (s6 + s7)).
 double EightSums(const float* w, const std::vector<double>& x) {
