@@ -28,21 +28,18 @@ namespace {
 
 typedef float Floats8 __attribute__((vector_size(32)));
 typedef double Doubles8 __attribute__((vector_size(64)));
-typedef std::int32_t Ints8 __attribute__((vector_size(32)));
 
 // W(i, j) <- W(i, j) + xi_j * step for every j, rounded to single precision (step = xi_i / N in
 // double, exactly what xi_i xi_j / N gives); the caller restores the diagonal. Returns the
 // largest magnitude of the new weights.
-MNEMORA_LANE_CLONES double AddPattern(float* row, const std::int16_t* pattern, double step, int n) {
+MNEMORA_LANE_CLONES double AddPattern(float* row, const float* pattern, double step, int n) {
     int j = 0;
     Floats8 largest = {};
     for (; j + 8 <= n; j += 8) {
         Floats8 w;
+        Floats8 s;
         std::memcpy(&w, row + j, sizeof w);
-        Ints8 s;
-        for (int k = 0; k < 8; ++k) {
-            s[k] = pattern[j + k];
-        }
+        std::memcpy(&s, pattern + j, sizeof s);
         const Doubles8 sum =
             __builtin_convertvector(w, Doubles8) + __builtin_convertvector(s, Doubles8) * step;
         const Floats8 stored = __builtin_convertvector(sum, Floats8);
@@ -97,9 +94,11 @@ std::vector<std::int32_t> Overlaps(const PatternList& patterns) {
 class RowLearner {
   public:
     RowLearner(const WeightMatrix& weights, const PatternList& patterns,
-               const std::vector<std::int32_t>& overlaps, int i, double margin)
+               const std::vector<float>& states, const std::vector<std::int32_t>& overlaps, int i,
+               double margin)
         : w_(weights),
           patterns_(patterns),
+          states_(states),
           overlaps_(overlaps),
           i_(i),
           margin_(margin),
@@ -148,9 +147,8 @@ class RowLearner {
     // h_i of pattern p over row i, summed as the exact field sums it; neuron i's own input is
     // 0, its term a zero, which leaves every running sum as it was.
     double Field(int p) {
-        for (int j = 0; j < n_; ++j) {
-            inputs_[static_cast<std::size_t>(j)] = patterns_.At(p, j);
-        }
+        const auto first = states_.begin() + static_cast<std::ptrdiff_t>(p) * n_;
+        std::copy(first, first + n_, inputs_.begin());
         inputs_[static_cast<std::size_t>(i_)] = 0.0f;
         return detail::EightLaneSum(&w_.At(i_, 0), inputs_.data(), n_);
     }
@@ -161,7 +159,7 @@ class RowLearner {
         float* row = &w_.At(i_, 0);
         const float diagonal = row[i_];
         const double most =
-            AddPattern(row, &patterns_.States[static_cast<std::size_t>(p) * n_], xi / n_, n_);
+            AddPattern(row, &states_[static_cast<std::size_t>(p) * n_], xi / n_, n_);
         row[i_] = diagonal;
         largest_ = std::max(largest_, most);
         // Each change moves a weight by 1/N rounded in double, then the sum is rounded to double
@@ -176,6 +174,7 @@ class RowLearner {
 
     WeightMatrix w_;
     const PatternList& patterns_;
+    const std::vector<float>& states_;  // the patterns' states as floats
     const std::vector<std::int32_t>& overlaps_;
     int i_;
     double margin_;
@@ -236,9 +235,10 @@ PerceptronOutcome LearnDiederichOpper(WeightMatrix weights, PatternList patterns
                                       const PerceptronSettings& settings) {
     PerceptronOutcome outcome;
     const std::vector<std::int32_t> overlaps = Overlaps(patterns);
+    const std::vector<float> states(patterns.States.begin(), patterns.States.end());
     std::vector<float> inputs(static_cast<std::size_t>(weights.N));
     for (int i = 0; i < weights.N; ++i) {
-        RowLearner learner(weights, patterns, overlaps, i, settings.Margin);
+        RowLearner learner(weights, patterns, states, overlaps, i, settings.Margin);
         const bool followed = StartsFromZero(weights, i);
         auto sweep = [&](bool change) {
             return followed

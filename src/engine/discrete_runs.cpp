@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "column_sums.h"
+#include "field_kernels.h"
+#include "neurons.h"
 #include "scalar_rules.h"
 
 namespace mnemora {
@@ -29,6 +31,7 @@ bool AddsWholeEffects(const float* row, int n) {
 DiscreteRuns::DiscreteRuns(const SizedNetwork& net, FieldRule field)
     : n_(net.N),
       field_(field),
+      net_(&net),
       weights_(net.Weights.data()),
       columns_(static_cast<std::size_t>(n_) * static_cast<std::size_t>(n_)),
       rowSums_(static_cast<std::size_t>(n_)),
@@ -66,6 +69,52 @@ DiscreteRuns::DiscreteRuns(const SizedNetwork& net, FieldRule field)
         // 2^-53 for each rounding, a hundredth more for the rounding of the bound itself.
         unitError_[static_cast<std::size_t>(i)] = kept ? size * 0x1p-53 * 1.01 : 0.0;
     }
+    if (field != FieldRule::Rounded) {
+        return;
+    }
+    // Many rows with a delicate weight: their fields come from the kernels of the two-phase
+    // rule all at once, where they may run.
+    wholeFields_ = others_.size() * 8 > n && detail::BestKernels() != detail::Kernels::Plain &&
+                   ShapeOfWeights(net).FitsKernels();
+    if (wholeFields_) {
+        fields_.resize(n);
+    }
+    // The whole effects are mostly 0 once more than a few patterns are stored: the columns'
+    // others are then added one by one.
+    const auto effects = static_cast<std::size_t>(
+        std::count_if(columns_.begin(), columns_.end(), [](float e) { return e != 0.0f; }));
+    if (effects > columns_.size() / 8) {
+        return;
+    }
+    for (std::size_t j = 0; j < n; ++j) {
+        starts_.push_back(static_cast<std::int32_t>(sparse_.size()));
+        for (std::size_t i = 0; i < n; ++i) {
+            const float e = columns_[j * n + i];
+            if (e != 0.0f) {
+                sparse_.push_back(static_cast<std::int32_t>(i));
+                signs_.push_back(e);
+            }
+        }
+    }
+    starts_.push_back(static_cast<std::int32_t>(sparse_.size()));
+    columns_.clear();
+}
+
+// h += the columns which_ times scales_, whole or, where they are kept so, one by one.
+void DiscreteRuns::AddChanges() {
+    if (starts_.empty()) {
+        detail::AddColumns(h_.data(), columns_.data(), n_, which_.data(), scales_.data(),
+                           static_cast<int>(which_.size()));
+    } else {
+        for (std::size_t e = 0; e < which_.size(); ++e) {
+            const auto j = static_cast<std::size_t>(which_[e]);
+            for (auto k = static_cast<std::size_t>(starts_[j]);
+                 k < static_cast<std::size_t>(starts_[j + 1]); ++k) {
+                h_[static_cast<std::size_t>(sparse_[k])] += signs_[k] * scales_[e];
+            }
+        }
+    }
+    adds_ += static_cast<long>(which_.size());
 }
 
 int DiscreteRuns::KeptRows() const {
@@ -113,9 +162,8 @@ void DiscreteRuns::FullFields() {
         h_[static_cast<std::size_t>(i)] = fromBelow ? -rowSums_[static_cast<std::size_t>(i)]
                                                     : rowSums_[static_cast<std::size_t>(i)];
     }
-    detail::AddColumns(h_.data(), columns_.data(), n_, which_.data(), scales_.data(),
-                       static_cast<int>(which_.size()));
-    adds_ = static_cast<long>(which_.size());
+    adds_ = 0;
+    AddChanges();
 }
 
 void DiscreteRuns::Run(std::span<const std::int16_t> start, UpdateTiming timing, int stepLimit,
@@ -135,8 +183,18 @@ void DiscreteRuns::Run(std::span<const std::int16_t> start, UpdateTiming timing,
 void DiscreteRuns::Parallel(int stepLimit, DiscreteRun& run) {
     run.End = RunEnd::StepLimit;
     for (int step = 1; step <= stepLimit; ++step) {
-        for (int i = 0; i < n_; ++i) {
-            next_[static_cast<std::size_t>(i)] = StateOf(i);
+        if (wholeFields_) {
+            detail::LanesOf(detail::BestKernels())
+                .AllFields(detail::RowsOf(*net_), inputs_.data(), fields_.data());
+            for (int i = 0; i < n_; ++i) {
+                const auto k = static_cast<std::size_t>(i);
+                next_[k] =
+                    detail::StateOfField(kept_[k] != 0 ? static_cast<int>(h_[k]) : fields_[k]);
+            }
+        } else {
+            for (int i = 0; i < n_; ++i) {
+                next_[static_cast<std::size_t>(i)] = StateOf(i);
+            }
         }
         run.Steps = step;
         run.Previous = x_;
@@ -160,9 +218,7 @@ void DiscreteRuns::Parallel(int stepLimit, DiscreteRun& run) {
                 inputs_[k] = next_[k];
             }
         }
-        detail::AddColumns(h_.data(), columns_.data(), n_, which_.data(), scales_.data(),
-                           static_cast<int>(which_.size()));
-        adds_ += static_cast<long>(which_.size());
+        AddChanges();
         back2_.swap(x_);
         x_.swap(next_);
     }
@@ -178,9 +234,9 @@ void DiscreteRuns::Sequential(int stepLimit, DiscreteRun& run) {
             const auto k = static_cast<std::size_t>(i);
             const std::int16_t s = StateOf(i);
             if (s != x_[k]) {
-                const double scale = s - x_[k];
-                detail::AddColumns(h_.data(), columns_.data(), n_, &i, &scale, 1);
-                ++adds_;
+                which_.assign(1, i);
+                scales_.assign(1, s - x_[k]);
+                AddChanges();
                 x_[k] = s;
                 inputs_[k] = s;
                 changed = true;

@@ -63,6 +63,7 @@ class DiscreteRuns {
 
   private:
     std::int16_t StateOf(int i) const;
+    void AddChanges();
     double DirectField(int i) const;
     void FullFields();
     void Parallel(int stepLimit, DiscreteRun& run);
@@ -70,10 +71,21 @@ class DiscreteRuns {
 
     int n_;
     FieldRule field_;
+    const SizedNetwork* net_;
     const float* weights_;
     // Column j of the kept rows' terms (weights under the exact field, whole effects under the
     // rounded one) at columns_[j * n]; the others' entries are 0.
     std::vector<float> columns_;
+    // Under the rounded field, when few terms have an effect: column j's rows with one, at
+    // sparse_[starts_[j]] on, each with its effect's sign (+1 or -1) in the same place of
+    // signs_; none of it when the columns are used whole.
+    std::vector<std::int32_t> starts_;
+    std::vector<std::int32_t> sparse_;
+    std::vector<double> signs_;
+    // Whether a parallel step forms every rounded field on the vector kernels, for the many
+    // rows not kept, into fields_.
+    bool wholeFields_ = false;
+    std::vector<std::int16_t> fields_;
     std::vector<double> rowSums_;
     std::vector<std::uint8_t> kept_;
     std::vector<int> others_;
