@@ -42,7 +42,10 @@ std::vector<std::int16_t> Flat(const std::vector<Pattern>& patterns, std::size_t
 // nested design grows it from the patterns before; the independent one makes it afresh.
 class RuleMemory {
   public:
-    RuleMemory(const RuleSetting& rule, int neurons) : rule_(rule), net_(neurons) {}
+    RuleMemory(const RuleSetting& rule, int neurons)
+        : rule_(rule),
+          net_(neurons),
+          projection_(rule.Kind == LearningRule::Projection ? neurons : 0) {}
 
     // The weights of the first `count` of `stored`, made from those of the ones before where
     // the rule allows.
@@ -60,14 +63,15 @@ class RuleMemory {
                     LearnStorkey(net_.Matrix(), stored[static_cast<std::size_t>(stored_)]);
                 }
                 break;
-            case LearningRule::Projection: {
-                const std::vector<std::int16_t> states =
-                    Flat(stored, static_cast<std::size_t>(count));
-                Refused =
-                    static_cast<long>(LearnProjection(net_.Matrix(), {states, n}).Dependent.size());
-                stored_ = count;
+            case LearningRule::Projection:
+                // Grown pattern by pattern: the same bits as LearnProjection of the first
+                // `count`.
+                for (; stored_ < count; ++stored_) {
+                    projection_.Add(stored[static_cast<std::size_t>(stored_)]);
+                }
+                projection_.Store(net_.Matrix());
+                Refused = static_cast<long>(projection_.Dependent().size());
                 break;
-            }
             case LearningRule::DiederichOpper: {
                 const std::vector<std::int16_t> states =
                     Flat(stored, static_cast<std::size_t>(count));
@@ -87,6 +91,7 @@ class RuleMemory {
   private:
     RuleSetting rule_;
     SizedNetwork net_;
+    GrowingProjection projection_;
     int stored_ = 0;
 };
 

@@ -346,6 +346,39 @@ TEST(FixedPoints, DiederichOpperOnceConverged) {
     }
 }
 
+// The projection grown one pattern at a time, stored after every one, gives the bits of the
+// projection of those patterns made at once; a pattern in the span of the ones before is left
+// out alike.
+TEST(Projection, GrownPatternByPatternGivesTheWeightsOfAllAtOnce) {
+    for (const int n : {12, 61}) {
+        std::mt19937 g(static_cast<std::uint32_t>(n));
+        std::vector<std::int16_t> states;
+        GrowingProjection grown(n);
+        for (int p = 0; p < n + 3; ++p) {
+            std::vector<std::int16_t> xi(static_cast<std::size_t>(n));
+            for (auto& s : xi) {
+                s = (g() & 1u) != 0 ? 1 : -1;
+            }
+            if (p == 3) {
+                xi.assign(states.begin(), states.begin() + n);  // the first again
+            }
+            states.insert(states.end(), xi.begin(), xi.end());
+            grown.Add(xi);
+            std::vector<float> stepwise(static_cast<std::size_t>(n * n));
+            std::vector<float> once(stepwise.size());
+            grown.Store({stepwise, n});
+            const ProjectionOutcome outcome = LearnProjection({once, n}, {states, n});
+            EXPECT_EQ(grown.Dependent(), outcome.Dependent) << n << " neurons, pattern " << p;
+            for (std::size_t k = 0; k < once.size(); ++k) {
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(stepwise[k]),
+                          std::bit_cast<std::uint32_t>(once[k]))
+                    << n << " neurons, pattern " << p << ", weight " << k;
+            }
+        }
+        EXPECT_EQ(grown.Dependent().front(), 3);
+    }
+}
+
 // Storkey's rule written the literal way, pair by pair, against the engine's, which changes each
 // row in place from sums gathered row after row: the same weights bit for bit.
 TEST(Storkey, GivesTheLiteralRulesWeights) {
