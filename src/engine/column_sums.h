@@ -5,9 +5,9 @@
 namespace mnemora::detail {
 
 /// h[k] += columns[j * n + k] * scale for every k < n and each of the m entries (j = which[e],
-/// scale = scales[e]), the entries in their order: each product and sum in double precision,
-/// the columns' floats converted exactly. Reads the columns; writes h.
-void AddColumns(double* h, const float* columns, int n, const int* which, const double* scales,
+/// scale = scales[e]), the entries in their order: each product and sum in single precision.
+/// Reads the columns; writes h.
+void AddColumns(float* h, const float* columns, int n, const int* which, const float* scales,
                 int m);
 
 }  // namespace mnemora::detail

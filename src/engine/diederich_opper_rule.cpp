@@ -26,35 +26,32 @@ namespace mnemora {
 
 namespace {
 
-typedef float Floats8 __attribute__((vector_size(32)));
-typedef double Doubles8 __attribute__((vector_size(64)));
+typedef float Floats4 __attribute__((vector_size(16)));
+typedef double Doubles4 __attribute__((vector_size(32)));
 
-// W(i, j) <- W(i, j) + xi_j * step for every j, rounded to single precision (step = xi_i / N in
-// double, exactly what xi_i xi_j / N gives); the caller restores the diagonal. Returns the
-// largest magnitude of the new weights.
-MNEMORA_LANE_CLONES double AddPattern(float* row, const float* pattern, double step, int n) {
+// W(i, j) <- W(i, j) + change[j] for every j (or - change[j] when `subtract`), rounded to single
+// precision: change[j] = xi_j / N in double, exactly what xi_i xi_j / N gives with its sign. The
+// caller restores the diagonal. Returns the largest magnitude of the new weights.
+MNEMORA_LANE_CLONES double AddPattern(float* row, const double* change, bool subtract, int n) {
     int j = 0;
-    Floats8 largest = {};
-    for (; j + 8 <= n; j += 8) {
-        Floats8 w;
-        Floats8 s;
-        std::memcpy(&w, row + j, sizeof w);
-        std::memcpy(&s, pattern + j, sizeof s);
-        const Doubles8 sum =
-            __builtin_convertvector(w, Doubles8) + __builtin_convertvector(s, Doubles8) * step;
-        const Floats8 stored = __builtin_convertvector(sum, Floats8);
-        std::memcpy(row + j, &stored, sizeof stored);
-        const Floats8 size = stored < 0 ? -stored : stored;
+    Doubles4 largest = {};
+    for (; j + 4 <= n; j += 4) {
+        Floats4 w;
+        Doubles4 c;
+        __builtin_memcpy(&w, row + j, sizeof w);
+        __builtin_memcpy(&c, change + j, sizeof c);
+        const Doubles4 old = __builtin_convertvector(w, Doubles4);
+        const Floats4 stored = __builtin_convertvector(subtract ? old - c : old + c, Floats4);
+        __builtin_memcpy(row + j, &stored, sizeof stored);
+        const Doubles4 back = __builtin_convertvector(stored, Doubles4);
+        const Doubles4 size = back < 0 ? -back : back;
         largest = size > largest ? size : largest;
     }
-    float most = 0.0f;
-    for (int k = 0; k < 8; ++k) {
-        most = std::max(most, largest[k]);
-    }
+    double most = std::max(std::max(largest[0], largest[1]), std::max(largest[2], largest[3]));
     for (; j < n; ++j) {
-        row[j] = static_cast<float>(static_cast<double>(row[j]) +
-                                    static_cast<double>(pattern[j]) * step);
-        most = std::max(most, std::fabs(row[j]));
+        const double old = row[j];
+        row[j] = static_cast<float>(subtract ? old - change[j] : old + change[j]);
+        most = std::max(most, static_cast<double>(std::fabs(row[j])));
     }
     return most;
 }
@@ -94,11 +91,11 @@ std::vector<std::int32_t> Overlaps(const PatternList& patterns) {
 class RowLearner {
   public:
     RowLearner(const WeightMatrix& weights, const PatternList& patterns,
-               const std::vector<float>& states, const std::vector<std::int32_t>& overlaps, int i,
+               const std::vector<double>& changes, const std::vector<std::int32_t>& overlaps, int i,
                double margin)
         : w_(weights),
           patterns_(patterns),
-          states_(states),
+          changes_(changes),
           overlaps_(overlaps),
           i_(i),
           margin_(margin),
@@ -147,8 +144,9 @@ class RowLearner {
     // h_i of pattern p over row i, summed as the exact field sums it; neuron i's own input is
     // 0, its term a zero, which leaves every running sum as it was.
     double Field(int p) {
-        const auto first = states_.begin() + static_cast<std::ptrdiff_t>(p) * n_;
-        std::copy(first, first + n_, inputs_.begin());
+        for (int j = 0; j < n_; ++j) {
+            inputs_[static_cast<std::size_t>(j)] = patterns_.At(p, j);
+        }
         inputs_[static_cast<std::size_t>(i_)] = 0.0f;
         return detail::EightLaneSum(&w_.At(i_, 0), inputs_.data(), n_);
     }
@@ -159,7 +157,7 @@ class RowLearner {
         float* row = &w_.At(i_, 0);
         const float diagonal = row[i_];
         const double most =
-            AddPattern(row, &states_[static_cast<std::size_t>(p) * n_], xi / n_, n_);
+            AddPattern(row, &changes_[static_cast<std::size_t>(p) * n_], xi < 0.0, n_);
         row[i_] = diagonal;
         largest_ = std::max(largest_, most);
         // Each change moves a weight by 1/N rounded in double, then the sum is rounded to double
@@ -174,7 +172,7 @@ class RowLearner {
 
     WeightMatrix w_;
     const PatternList& patterns_;
-    const std::vector<float>& states_;  // the patterns' states as floats
+    const std::vector<double>& changes_;  // xi_j^p / N for every p and j
     const std::vector<std::int32_t>& overlaps_;
     int i_;
     double margin_;
@@ -235,10 +233,15 @@ PerceptronOutcome LearnDiederichOpper(WeightMatrix weights, PatternList patterns
                                       const PerceptronSettings& settings) {
     PerceptronOutcome outcome;
     const std::vector<std::int32_t> overlaps = Overlaps(patterns);
-    const std::vector<float> states(patterns.States.begin(), patterns.States.end());
+    // xi_j^p / N: a change by pattern p adds it to row i, or takes it away where xi_i^p is -1;
+    // (+-1) / N rounds to the same magnitude either way.
+    std::vector<double> changes(patterns.States.size());
+    for (std::size_t k = 0; k < changes.size(); ++k) {
+        changes[k] = static_cast<double>(patterns.States[k]) / weights.N;
+    }
     std::vector<float> inputs(static_cast<std::size_t>(weights.N));
     for (int i = 0; i < weights.N; ++i) {
-        RowLearner learner(weights, patterns, states, overlaps, i, settings.Margin);
+        RowLearner learner(weights, patterns, changes, overlaps, i, settings.Margin);
         const bool followed = StartsFromZero(weights, i);
         auto sweep = [&](bool change) {
             return followed

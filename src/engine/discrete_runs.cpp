@@ -67,7 +67,7 @@ DiscreteRuns::DiscreteRuns(const SizedNetwork& net, FieldRule field)
         }
         rowSums_[static_cast<std::size_t>(i)] = sum;
         // 2^-53 for each rounding, a hundredth more for the rounding of the bound itself.
-        unitError_[static_cast<std::size_t>(i)] = kept ? size * 0x1p-53 * 1.01 : 0.0;
+        unitError_[static_cast<std::size_t>(i)] = kept ? size * 0x1p-24 * 1.01 : 0.0;
     }
     if (field != FieldRule::Rounded) {
         return;
@@ -131,7 +131,7 @@ std::int16_t DiscreteRuns::StateOf(int i) const {
     }
     // The kept sum is within (n + adds) roundings of the exact one, and EightLaneSum within n:
     // beyond both the two have the sign of the exact sum; nearer zero the definition decides.
-    const double bound = unitError_[k] * static_cast<double>(2 * n_ + adds_);
+    const double bound = unitError_[k] * static_cast<double>(2 * n_ + adds_ + 2);
     return std::fabs(h_[k]) > bound ? detail::StateOfExactField(h_[k])
                                     : detail::StateOfExactField(DirectField(i));
 }
@@ -155,12 +155,12 @@ void DiscreteRuns::FullFields() {
     for (int j = 0; j < n_; ++j) {
         if ((x_[static_cast<std::size_t>(j)] == 1) == fromBelow) {
             which_.push_back(j);
-            scales_.push_back(fromBelow ? 2.0 : -2.0);
+            scales_.push_back(fromBelow ? 2.0f : -2.0f);
         }
     }
     for (int i = 0; i < n_; ++i) {
-        h_[static_cast<std::size_t>(i)] = fromBelow ? -rowSums_[static_cast<std::size_t>(i)]
-                                                    : rowSums_[static_cast<std::size_t>(i)];
+        const double sum = rowSums_[static_cast<std::size_t>(i)];
+        h_[static_cast<std::size_t>(i)] = static_cast<float>(fromBelow ? -sum : sum);
     }
     adds_ = 0;
     AddChanges();
@@ -214,7 +214,7 @@ void DiscreteRuns::Parallel(int stepLimit, DiscreteRun& run) {
             const auto k = static_cast<std::size_t>(j);
             if (next_[k] != x_[k]) {
                 which_.push_back(j);
-                scales_.push_back(next_[k] - x_[k]);
+                scales_.push_back(static_cast<float>(next_[k] - x_[k]));
                 inputs_[k] = next_[k];
             }
         }
@@ -235,7 +235,7 @@ void DiscreteRuns::Sequential(int stepLimit, DiscreteRun& run) {
             const std::int16_t s = StateOf(i);
             if (s != x_[k]) {
                 which_.assign(1, i);
-                scales_.assign(1, s - x_[k]);
+                scales_.assign(1, static_cast<float>(s - x_[k]));
                 AddChanges();
                 x_[k] = s;
                 inputs_[k] = s;

@@ -9,9 +9,10 @@
 // sum of the whole effects of its terms (lane_kernels.h), a small whole number that any order
 // gives exactly; the other rows are formed afresh, term by term, whenever they are needed.
 // Under the exact field the kept sum differs from the exact sum of the terms by a few roundings
-// of double precision, and so does the exact field's own sum (EightLaneSum): where the kept sum
-// lies further from zero than both bounds together, it has the field's sign, which is all a
-// discrete step reads; nearer zero the field is summed afresh in its defined order.
+// of single precision, and the exact field's own sum (EightLaneSum) by fewer of double
+// precision: where the kept sum lies further from zero than both bounds together, it has the
+// field's sign, which is all a discrete step reads; nearer zero the field is summed afresh in
+// its defined order.
 #pragma once
 
 #include <cstdint>
@@ -81,7 +82,7 @@ class DiscreteRuns {
     // signs_; none of it when the columns are used whole.
     std::vector<std::int32_t> starts_;
     std::vector<std::int32_t> sparse_;
-    std::vector<double> signs_;
+    std::vector<float> signs_;
     // Whether a parallel step forms every rounded field on the vector kernels, for the many
     // rows not kept, into fields_.
     bool wholeFields_ = false;
@@ -94,14 +95,14 @@ class DiscreteRuns {
     std::vector<float> inputs_;
     std::vector<std::int16_t> next_;
     std::vector<std::int16_t> back2_;
-    std::vector<double> h_;
-    // Per kept row: the sum of its weights' magnitudes times 2^-53 (and a little): the most
-    // one rounding of a sum of its terms can be off.
+    std::vector<float> h_;
+    // Per kept row: the sum of its weights' magnitudes times 2^-24 (and a little): the most
+    // one rounding of a single-precision sum of its terms can be off.
     std::vector<double> unitError_;
     // Columns added to h_ since the fields were formed.
     long adds_ = 0;
     std::vector<int> which_;
-    std::vector<double> scales_;
+    std::vector<float> scales_;
 };
 
 }  // namespace mnemora
