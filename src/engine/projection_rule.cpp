@@ -11,19 +11,19 @@ namespace mnemora {
 
 namespace {
 
-typedef double Doubles8 __attribute__((vector_size(64)));
+typedef double Doubles4 __attribute__((vector_size(32)));
 
 // sums[k] += q[k] * qi for k < count: one column's products with neuron i's entry, added to
 // the running sums of row i in the columns' order.
 MNEMORA_LANE_CLONES void AddProducts(double* sums, const double* q, double qi, int count) {
     int k = 0;
-    for (; k + 8 <= count; k += 8) {
-        Doubles8 s;
-        Doubles8 v;
-        std::memcpy(&s, sums + k, sizeof s);
-        std::memcpy(&v, q + k, sizeof v);
+    for (; k + 4 <= count; k += 4) {
+        Doubles4 s;
+        Doubles4 v;
+        __builtin_memcpy(&s, sums + k, sizeof s);
+        __builtin_memcpy(&v, q + k, sizeof v);
         s += v * qi;
-        std::memcpy(sums + k, &s, sizeof s);
+        __builtin_memcpy(sums + k, &s, sizeof s);
     }
     for (; k < count; ++k) {
         sums[k] += q[k] * qi;

@@ -10,20 +10,20 @@ namespace mnemora {
 
 namespace {
 
-typedef float Floats8 __attribute__((vector_size(32)));
-typedef double Doubles8 __attribute__((vector_size(64)));
-typedef std::int32_t Ints8 __attribute__((vector_size(32)));
+typedef float Floats4 __attribute__((vector_size(16)));
+typedef double Doubles4 __attribute__((vector_size(32)));
+typedef std::int32_t Ints4 __attribute__((vector_size(16)));
 
 // sums[i] += row[i] * x for every i < n: one term of every H_i, the rows' own order kept.
 MNEMORA_LANE_CLONES void AddTerms(double* sums, const float* row, double x, int n) {
     int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        Floats8 w;
-        Doubles8 s;
-        std::memcpy(&w, row + i, sizeof w);
-        std::memcpy(&s, sums + i, sizeof s);
-        s += __builtin_convertvector(w, Doubles8) * x;
-        std::memcpy(sums + i, &s, sizeof s);
+    for (; i + 4 <= n; i += 4) {
+        Floats4 w;
+        Doubles4 s;
+        __builtin_memcpy(&w, row + i, sizeof w);
+        __builtin_memcpy(&s, sums + i, sizeof s);
+        s += __builtin_convertvector(w, Doubles4) * x;
+        __builtin_memcpy(sums + i, &s, sizeof s);
     }
     for (; i < n; ++i) {
         sums[i] += static_cast<double>(row[i]) * x;
@@ -36,22 +36,19 @@ MNEMORA_LANE_CLONES void AddTerms(double* sums, const float* row, double x, int 
 MNEMORA_LANE_CLONES void ChangeRow(float* row, const std::int16_t* pattern, const double* sums,
                                    double xi, double hi, int n) {
     int j = 0;
-    for (; j + 8 <= n; j += 8) {
-        Floats8 wf;
-        Doubles8 h;
-        Ints8 s;
-        std::memcpy(&wf, row + j, sizeof wf);
-        std::memcpy(&h, sums + j, sizeof h);
-        for (int k = 0; k < 8; ++k) {
-            s[k] = pattern[j + k];
-        }
-        const Doubles8 w = __builtin_convertvector(wf, Doubles8);
-        const Doubles8 xj = __builtin_convertvector(s, Doubles8);
-        const Doubles8 hij = hi - w * xj;
-        const Doubles8 hji = h - w * xi;
-        const Doubles8 change = (xi * xj - (xi * hji + hij * xj)) / static_cast<double>(n);
-        const Floats8 stored = __builtin_convertvector(w + change, Floats8);
-        std::memcpy(row + j, &stored, sizeof stored);
+    for (; j + 4 <= n; j += 4) {
+        Floats4 wf;
+        Doubles4 h;
+        Ints4 s = {pattern[j], pattern[j + 1], pattern[j + 2], pattern[j + 3]};
+        __builtin_memcpy(&wf, row + j, sizeof wf);
+        __builtin_memcpy(&h, sums + j, sizeof h);
+        const Doubles4 w = __builtin_convertvector(wf, Doubles4);
+        const Doubles4 xj = __builtin_convertvector(s, Doubles4);
+        const Doubles4 hij = hi - w * xj;
+        const Doubles4 hji = h - w * xi;
+        const Doubles4 change = (xi * xj - (xi * hji + hij * xj)) / static_cast<double>(n);
+        const Floats4 stored = __builtin_convertvector(w + change, Floats4);
+        __builtin_memcpy(row + j, &stored, sizeof stored);
     }
     for (; j < n; ++j) {
         const double w = row[j];
