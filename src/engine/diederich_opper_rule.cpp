@@ -102,7 +102,12 @@ class RowLearner {
           n_(weights.N),
           count_(patterns.Count()),
           sums_(static_cast<std::size_t>(count_)),
-          inputs_(static_cast<std::size_t>(n_)) {}
+          own_(static_cast<std::size_t>(count_)),
+          inputs_(static_cast<std::size_t>(n_)) {
+        for (int q = 0; q < count_; ++q) {
+            own_[static_cast<std::size_t>(q)] = patterns.At(q, i);
+        }
+    }
 
     // One sweep over the patterns: returns whether it changed a weight. With `change` false it
     // only looks: whether it would have.
@@ -124,7 +129,7 @@ class RowLearner {
     // Whether xi_i^p h_i^p < margin for the present weights, h summed as the exact field sums it.
     bool Unstable(int p) {
         const double xi = patterns_.At(p, i_);
-        const double estimate = xi * sums_[static_cast<std::size_t>(p)] / n_;
+        const double estimate = xi * static_cast<double>(sums_[static_cast<std::size_t>(p)]) / n_;
         // |h - I_p / N| is at most the weights' drift over the N - 1 terms, the exact field's
         // own roundings (at most N of 2^-53 of the sum of the terms' magnitudes) and the
         // division's; a hundredth more for the rounding of the bound.
@@ -164,9 +169,10 @@ class RowLearner {
         // and to single precision: at most 2^-52 / N and 2^-24 (and a little) of the largest
         // new weight.
         drift_ += 0x1p-52 / n_ + 0x1p-24 * 1.001 * std::max(most, 1.0 / n_);
-        for (int q = 0; q < count_; ++q) {
-            sums_[static_cast<std::size_t>(q)] +=
-                xi * overlaps_[static_cast<std::size_t>(p) * count_ + q] - patterns_.At(q, i_);
+        const std::int32_t* overlap = &overlaps_[static_cast<std::size_t>(p) * count_];
+        const auto sign = static_cast<std::int32_t>(xi);
+        for (std::size_t q = 0; q < sums_.size(); ++q) {
+            sums_[q] += sign * overlap[q] - own_[q];
         }
     }
 
@@ -178,7 +184,8 @@ class RowLearner {
     double margin_;
     int n_;
     int count_;
-    std::vector<double> sums_;  // I_p, whole numbers
+    std::vector<std::int32_t> sums_;  // I_p
+    std::vector<std::int32_t> own_;   // xi_i^p of every p
     std::vector<float> inputs_;
     double drift_ = 0.0;    // the most any weight of the row lies from c_ij / N
     double largest_ = 0.0;  // the largest magnitude any weight of the row has had

@@ -29,6 +29,9 @@ bool AddsWholeEffects(const float* row, int n) {
 }  // namespace
 
 DiscreteRuns::DiscreteRuns(const SizedNetwork& net, FieldRule field)
+    : DiscreteRuns(net, field, ShapeOfWeights(net)) {}
+
+DiscreteRuns::DiscreteRuns(const SizedNetwork& net, FieldRule field, const WeightsShape& shape)
     : n_(net.N),
       field_(field),
       net_(&net),
@@ -41,7 +44,8 @@ DiscreteRuns::DiscreteRuns(const SizedNetwork& net, FieldRule field)
       next_(static_cast<std::size_t>(n_)),
       back2_(static_cast<std::size_t>(n_)),
       h_(static_cast<std::size_t>(n_)),
-      unitError_(static_cast<std::size_t>(n_)) {
+      unitError_(static_cast<std::size_t>(n_)),
+      nearZero_(static_cast<std::size_t>(n_)) {
     const auto n = static_cast<std::size_t>(n_);
     for (int i = 0; i < n_; ++i) {
         const float* row = weights_ + static_cast<std::size_t>(i) * n;
@@ -52,7 +56,10 @@ DiscreteRuns::DiscreteRuns(const SizedNetwork& net, FieldRule field)
             const float term = field == FieldRule::Exact
                                    ? w
                                    : (std::fabs(w) > 0.5f ? std::copysign(1.0f, w) : 0.0f);
-            columns_[static_cast<std::size_t>(j) * n + static_cast<std::size_t>(i)] = term;
+            // Symmetric weights have their columns in their rows: written in order, not across.
+            columns_[shape.Symmetric
+                         ? static_cast<std::size_t>(i) * n + static_cast<std::size_t>(j)
+                         : static_cast<std::size_t>(j) * n + static_cast<std::size_t>(i)] = term;
             sum += term;
             size += std::fabs(static_cast<double>(w));
         }
@@ -68,6 +75,8 @@ DiscreteRuns::DiscreteRuns(const SizedNetwork& net, FieldRule field)
         rowSums_[static_cast<std::size_t>(i)] = sum;
         // 2^-53 for each rounding, a hundredth more for the rounding of the bound itself.
         unitError_[static_cast<std::size_t>(i)] = kept ? size * 0x1p-24 * 1.01 : 0.0;
+        nearZero_[static_cast<std::size_t>(i)] =
+            static_cast<float>(unitError_[static_cast<std::size_t>(i)] * 1.001);
     }
     if (field != FieldRule::Rounded) {
         return;
@@ -75,7 +84,7 @@ DiscreteRuns::DiscreteRuns(const SizedNetwork& net, FieldRule field)
     // Many rows with a delicate weight: their fields come from the kernels of the two-phase
     // rule all at once, where they may run.
     wholeFields_ = others_.size() * 8 > n && detail::BestKernels() != detail::Kernels::Plain &&
-                   ShapeOfWeights(net).FitsKernels();
+                   shape.FitsKernels();
     if (wholeFields_) {
         fields_.resize(n);
     }
@@ -136,6 +145,26 @@ std::int16_t DiscreteRuns::StateOf(int i) const {
                                     : detail::StateOfExactField(DirectField(i));
 }
 
+void DiscreteRuns::AllStates() {
+    // The signs of the kept sums side by side; then the rows not kept, and the kept ones too
+    // near zero, by their definition.
+    for (std::size_t k = 0; k < h_.size(); ++k) {
+        next_[k] = h_[k] < 0.0f ? std::int16_t{-1} : std::int16_t{1};
+    }
+    for (const int i : others_) {
+        next_[static_cast<std::size_t>(i)] = detail::StateOfExactField(DirectField(i));
+    }
+    if (field_ != FieldRule::Exact) {
+        return;
+    }
+    const auto roundings = static_cast<float>(2 * n_ + adds_ + 2);
+    for (std::size_t k = 0; k < h_.size(); ++k) {
+        if (std::fabs(h_[k]) <= nearZero_[k] * roundings && kept_[k] != 0) {
+            next_[k] = detail::StateOfExactField(DirectField(static_cast<int>(k)));
+        }
+    }
+}
+
 double DiscreteRuns::DirectField(int i) const {
     const float* row = weights_ + static_cast<std::size_t>(i) * static_cast<std::size_t>(n_);
     if (field_ == FieldRule::Exact) {
@@ -192,9 +221,7 @@ void DiscreteRuns::Parallel(int stepLimit, DiscreteRun& run) {
                     detail::StateOfField(kept_[k] != 0 ? static_cast<int>(h_[k]) : fields_[k]);
             }
         } else {
-            for (int i = 0; i < n_; ++i) {
-                next_[static_cast<std::size_t>(i)] = StateOf(i);
-            }
+            AllStates();
         }
         run.Steps = step;
         run.Previous = x_;

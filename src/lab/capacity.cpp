@@ -160,7 +160,7 @@ void RunLoad(const CapacityOptions& options, std::vector<RuleMemory>& memories,
                 for (std::size_t k = 0; k < firsts.size(); ++k) {
                     if (dynamics.Mode == UpdateMode::Discrete) {
                         if (!runs) {
-                            runs.emplace(net, field);
+                            runs.emplace(net, field, shape);
                         }
                         runs->Run(starts[k], dynamics.Timing, options.StepLimit, run);
                         Count(*tally, EndOf(run.End), run.Steps, run.State, run.Previous,

@@ -49,6 +49,8 @@ class DiscreteRuns {
     /// Prepares runs over `net`'s weights with the field `field`. Keeps a reference to `net`'s
     /// weights, which must stay as they are while the runs are made; reads nothing else of it.
     DiscreteRuns(const SizedNetwork& net, FieldRule field);
+    /// The same with the weights' shape known (ShapeOfWeights(net), as it must be).
+    DiscreteRuns(const SizedNetwork& net, FieldRule field, const WeightsShape& shape);
 
     /// From `start` (N states, each +1 or -1), presses Update with `timing` until the states
     /// are those of one press before (FixedPoint) or, from the second press on, of two presses
@@ -64,6 +66,7 @@ class DiscreteRuns {
 
   private:
     std::int16_t StateOf(int i) const;
+    void AllStates();
     void AddChanges();
     double DirectField(int i) const;
     void FullFields();
@@ -99,6 +102,9 @@ class DiscreteRuns {
     // Per kept row: the sum of its weights' magnitudes times 2^-24 (and a little): the most
     // one rounding of a single-precision sum of its terms can be off.
     std::vector<double> unitError_;
+    // The same in single precision, rounded up: below it times the roundings a kept sum is too
+    // near zero to trust its sign.
+    std::vector<float> nearZero_;
     // Columns added to h_ since the fields were formed.
     long adds_ = 0;
     std::vector<int> which_;
