@@ -28,6 +28,7 @@ namespace {
 
 typedef float Floats4 __attribute__((vector_size(16)));
 typedef double Doubles4 __attribute__((vector_size(32)));
+typedef std::int32_t Ints8 __attribute__((vector_size(32)));
 
 // W(i, j) <- W(i, j) + change[j] for every j (or - change[j] when `subtract`), rounded to single
 // precision: change[j] = xi_j / N in double, exactly what xi_i xi_j / N gives with its sign. The
@@ -54,6 +55,26 @@ MNEMORA_LANE_CLONES double AddPattern(float* row, const double* change, bool sub
         most = std::max(most, static_cast<double>(std::fabs(row[j])));
     }
     return most;
+}
+
+// sums[q] += sign * overlap[q] - own[q] for every q < count: a change's move of every I_q.
+MNEMORA_LANE_CLONES void AddOverlaps(std::int32_t* sums, const std::int32_t* overlap,
+                                     const std::int32_t* own, std::int32_t sign,
+                                     std::size_t count) {
+    std::size_t q = 0;
+    for (; q + 8 <= count; q += 8) {
+        Ints8 s;
+        Ints8 o;
+        Ints8 x;
+        __builtin_memcpy(&s, sums + q, sizeof s);
+        __builtin_memcpy(&o, overlap + q, sizeof o);
+        __builtin_memcpy(&x, own + q, sizeof x);
+        s += sign * o - x;
+        __builtin_memcpy(sums + q, &s, sizeof s);
+    }
+    for (; q < count; ++q) {
+        sums[q] += sign * overlap[q] - own[q];
+    }
 }
 
 // The patterns' overlaps C_pq = sum over j of xi_j^p xi_j^q, from their bits: N less twice the
@@ -169,11 +190,8 @@ class RowLearner {
         // and to single precision: at most 2^-52 / N and 2^-24 (and a little) of the largest
         // new weight.
         drift_ += 0x1p-52 / n_ + 0x1p-24 * 1.001 * std::max(most, 1.0 / n_);
-        const std::int32_t* overlap = &overlaps_[static_cast<std::size_t>(p) * count_];
-        const auto sign = static_cast<std::int32_t>(xi);
-        for (std::size_t q = 0; q < sums_.size(); ++q) {
-            sums_[q] += sign * overlap[q] - own_[q];
-        }
+        AddOverlaps(sums_.data(), &overlaps_[static_cast<std::size_t>(p) * count_], own_.data(),
+                    static_cast<std::int32_t>(xi), sums_.size());
     }
 
     WeightMatrix w_;
