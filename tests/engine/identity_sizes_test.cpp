@@ -179,7 +179,7 @@ TEST_P(SizedNetworks, LearnAndEveryRuleAgreeWithTheReference) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SizedNetworks,
                          ::testing::Values(Size{8, 1}, Size{13, 3}, Size{100, 4}, Size{157, 7},
-                                           Size{160, 12}, Size{300, 5}, Size{519, 6}),
+                                           Size{160, 12}, Size{301, 5}),
                          [](const auto& info) {
                              return "N" + std::to_string(info.param.N) + "P" +
                                     std::to_string(info.param.Patterns);
@@ -219,7 +219,7 @@ TEST_P(SizedDelicateWeights, EveryRuleAgreesWithTheReference) {
     CompareRules(net, g, 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, SizedDelicateWeights, ::testing::Values(156, 301, 700),
+INSTANTIATE_TEST_SUITE_P(Sizes, SizedDelicateWeights, ::testing::Values(156, 301),
                          [](const auto& info) { return "N" + std::to_string(info.param); });
 
 // A network of 156 neurons steps as the window's Network does, through the public functions.

@@ -58,6 +58,7 @@ struct Split {
     const char* name;
     std::vector<std::string> args;
     int count;
+    friend void PrintTo(const Split& split, std::ostream* os) { *os << split.name; }
 };
 
 class ShardsTest : public ::testing::TestWithParam<Split> {};
@@ -77,8 +78,9 @@ TEST_P(ShardsTest, MergedGiveTheUnsplitRunsFiles) {
 
 // 3 loads of 5 trials, 15 units: one shard, an even and uneven split, more shards than units;
 // the nested design's units are its 5 trials; two sizes of network.
-const std::vector<std::string> Small = {"--neurons", "40", "--patterns", "3", "--trials", "5",
-                                        "--rule", "hebb,projection", "--threads", "2"};
+const std::vector<std::string> Small = {"--neurons", "40", "--patterns", "3",
+                                        "--trials",  "5",  "--rule",     "hebb,projection",
+                                        "--threads", "2"};
 
 std::vector<std::string> With(std::vector<std::string> more) {
     more.insert(more.begin(), Small.begin(), Small.end());
@@ -87,12 +89,10 @@ std::vector<std::string> With(std::vector<std::string> more) {
 
 INSTANTIATE_TEST_SUITE_P(
     Splits, ShardsTest,
-    ::testing::Values(Split{"One", Small, 1}, Split{"Three", Small, 3}, Split{"Four", Small, 4},
-                      Split{"MoreThanUnits", Small, 20},
-                      Split{"Nested", With({"--design", "nested"}), 3},
-                      Split{"TwoSizes",
-                            {"--neurons", "20,33", "--load", "0.05:0.15", "--trials", "3"},
-                            2}),
+    ::testing::Values(
+        Split{"One", Small, 1}, Split{"Three", Small, 3}, Split{"Four", Small, 4},
+        Split{"MoreThanUnits", Small, 20}, Split{"Nested", With({"--design", "nested"}), 3},
+        Split{"TwoSizes", {"--neurons", "20,33", "--load", "0.05:0.15", "--trials", "3"}, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class RefusedMerge : public ::testing::Test {
