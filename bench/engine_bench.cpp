@@ -352,6 +352,13 @@ void RegisterLabBenchmarks();
 }  // namespace mnemora
 #endif
 
+#ifdef MNEMORA_BENCH_MEMORY
+namespace mnemora {
+// Restoring the random source and opening a memory (memory_bench.cpp).
+void RegisterMemoryBenchmarks();
+}  // namespace mnemora
+#endif
+
 #ifdef MNEMORA_BENCH_WINDOW
 namespace mnemora {
 // The main window's benchmark (window_bench.cpp): needs the application object first.
@@ -367,6 +374,9 @@ int main(int argc, char** argv) {
     mnemora::Register();
 #ifdef MNEMORA_BENCH_LAB
     mnemora::RegisterLabBenchmarks();
+#endif
+#ifdef MNEMORA_BENCH_MEMORY
+    mnemora::RegisterMemoryBenchmarks();
 #endif
 #ifdef MNEMORA_BENCH_WINDOW
     mnemora::RegisterWindowBenchmark(argc, argv);

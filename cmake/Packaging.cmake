@@ -21,4 +21,6 @@ discrete or continuous dynamics.
 .
 mnemora-lab runs the same memory without windows: it replays scripts of the
 window's actions and measures how many patterns the network holds.")
+# The licence, in the machine-readable form Debian reads (DEP-5), where Debian looks for it.
+install(FILES ${PROJECT_SOURCE_DIR}/data/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/mnemora)
 include(CPack)

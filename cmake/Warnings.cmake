@@ -13,3 +13,9 @@ if(MNEMORA_SANITIZE)
         -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
     target_link_options(mnemora_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(MNEMORA_WASM_SIMD)
+    # WebAssembly's SIMD for the lane kernels (cmake/Web.cmake). A module with SIMD anywhere loads
+    # only where the engine has SIMD, so all of it is built so.
+    target_compile_options(mnemora_options INTERFACE -msimd128)
+    target_link_options(mnemora_options INTERFACE -msimd128)
+endif()

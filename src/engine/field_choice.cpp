@@ -1,7 +1,6 @@
 #include "engine/field_choice.h"
 
-#include <bit>
-
+#include "engine/bit_cast.h"
 #include "field_kernels.h"
 #include "kernel_buffer.h"
 #include "neurons.h"
@@ -151,8 +150,8 @@ WeightsShape ShapeOfRows(const Rows& w) {
             const float v = w.Row(i)[j];
             // Written so that a weight that is no number is not within one.
             shape.WithinOne = shape.WithinOne && v >= -1.0f && v <= 1.0f;
-            shape.Symmetric = shape.Symmetric && std::bit_cast<std::uint32_t>(v) ==
-                                                     std::bit_cast<std::uint32_t>(w.Row(j)[i]);
+            shape.Symmetric =
+                shape.Symmetric && BitCast<std::uint32_t>(v) == BitCast<std::uint32_t>(w.Row(j)[i]);
         }
     }
     return shape;

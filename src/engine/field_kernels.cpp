@@ -15,7 +15,17 @@ const LaneKernels& LanesOf(Kernels kernels) {
     return kernels == Kernels::Avx512 ? SixteenLanes : EightLanes;
 }
 
-#else  // not x86-64: the plain loops only
+#elif defined(__wasm_simd128__)  // a WebAssembly module built for SIMD
+
+Kernels BestKernels() {
+    return Kernels::Simd128;
+}
+
+const LaneKernels& LanesOf(Kernels) {
+    return FourLanes;
+}
+
+#else  // the plain loops only
 
 Kernels BestKernels() {
     return Kernels::Plain;

@@ -2,8 +2,9 @@
 // engine; the identity test and the benchmarks reach it through mnemora_engine_internal).
 //
 // Every level gives exactly the bits of the plain loops: Plain runs them, Avx2 and Avx512
-// run the vector kernels of lane_kernels.h in eight and sixteen lanes. The plain reference
-// among the tests checks every level bit for bit, for networks of 156 neurons and of others.
+// run the vector kernels of lane_kernels.h in eight and sixteen lanes, Simd128 in the four of
+// WebAssembly's SIMD. The plain reference among the tests checks every level bit for bit, for
+// networks of 156 neurons and of others.
 #pragma once
 
 #include <array>
@@ -18,9 +19,10 @@ namespace mnemora::detail {
 /// Field of every neuron, as LocalField gives it.
 using Fields = std::array<std::int16_t, NeuronCount>;
 
-/// The instruction sets the kernels may use: none (the plain loops), AVX2 (eight lanes), or
-/// AVX2 and AVX-512F (sixteen lanes).
-enum class Kernels { Plain, Avx2, Avx512 };
+/// The instruction sets the kernels may use: none (the plain loops), AVX2 (eight lanes),
+/// AVX2 and AVX-512F (sixteen lanes), or WebAssembly's SIMD (four lanes, in a module built for
+/// it).
+enum class Kernels { Plain, Avx2, Avx512, Simd128 };
 
 /// The best kernels this processor runs. Reads the processor's features; changes nothing.
 Kernels BestKernels();
@@ -60,13 +62,17 @@ struct LaneKernels {
     void (*LearnHebb)(Rows weights, const std::int16_t* state, long count);
 };
 
-/// The vector kernels of level Avx2 or Avx512 (not Plain), which the processor must run.
+/// The vector kernels of a level other than Plain, which the processor must run.
 const LaneKernels& LanesOf(Kernels kernels);
 
 #if defined(__x86_64__)
 /// The tables behind LanesOf, made in kernels_avx2.cpp and kernels_avx512.cpp.
 extern const LaneKernels EightLanes;
 extern const LaneKernels SixteenLanes;
+#endif
+#if defined(__wasm_simd128__)
+/// The table behind LanesOf, made in kernels_simd128.cpp.
+extern const LaneKernels FourLanes;
 #endif
 
 }  // namespace mnemora::detail

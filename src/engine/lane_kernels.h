@@ -1,11 +1,11 @@
 // The vector kernels, each written once over a lane type L of lanes.h (private to the
-// engine, x86-64 only).
+// engine, x86-64 and WebAssembly with SIMD only).
 //
-// Included only by kernels_avx2.cpp and kernels_avx512.cpp, which name their instruction set
-// in MNEMORA_KERNEL_TARGET first. The templates below are compiled for that set; every header
-// they use is read before it is switched on, so no function shared with the rest of the
-// program is compiled for it. The templates sit in an unnamed namespace: each of the two
-// files keeps its own copy.
+// Included only by kernels_avx2.cpp, kernels_avx512.cpp and kernels_simd128.cpp, which name
+// their instruction set in MNEMORA_KERNEL_TARGET first. The templates below are compiled for that
+// set; every header they use is read before it is switched on, so no function shared with the rest
+// of the program is compiled for it. The templates sit in an unnamed namespace: each of the files
+// keeps its own copy.
 //
 // Each kernel gives exactly the bits of the plain loops it replaces (recall.cpp, storage.cpp),
 // for a network of any number n of neurons (neurons.h): 156 for the window's.
@@ -27,14 +27,14 @@
 // term by LocalField.
 #pragma once
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__wasm_simd128__)
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 
+#include "engine/bit_cast.h"
 #include "engine/recall.h"
 #include "field_kernels.h"
 #include "kernel_buffer.h"
@@ -404,7 +404,7 @@ typename L::D ExpNear(typename L::D a) {
 // whose low 29 fraction bits are 1 followed by 28 zeros, lies within 2^12 units of y;
 // then, about once in 65,000 values, std::exp itself is asked.
 inline float SingleOfExp(double y, double a) {
-    const auto bits = std::bit_cast<std::uint64_t>(y);
+    const auto bits = BitCast<std::uint64_t>(y);
     const std::int64_t low = static_cast<std::int64_t>(bits & 0x1FFFFFFF) - 0x10000000;
     if (low > -4096 && low < 4096) {
         return static_cast<float>(std::exp(a));
@@ -495,4 +495,4 @@ constexpr LaneKernels KernelsOver() {
 
 MNEMORA_END_TARGET
 
-#endif  // __x86_64__
+#endif  // __x86_64__ || __wasm_simd128__

@@ -7,10 +7,10 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 
+#include "engine/bit_cast.h"
 #include "engine/network.h"
 #include "engine/recall.h"
 #include "exact_sum.h"
@@ -87,15 +87,15 @@ inline std::int16_t SaturatedFieldOfRow(const float* row, const float* x, int n,
         // weight that is no number lies above every other.
         std::uint32_t largest = 0;
         for (int j = 0; j < n; ++j) {
-            largest = std::max(largest, std::bit_cast<std::uint32_t>(row[j]) & 0x7FFFFFFFu);
+            largest = std::max(largest, BitCast<std::uint32_t>(row[j]) & 0x7FFFFFFFu);
         }
         const bool small = n <= 254;  // fields within +-255
         const float negligible = small ? NegligibleTerm : 0.5f - DelicateBand(n);
         const float unit = small ? UnitTerm : 1.5f - DelicateBand(n);
-        if (largest < std::bit_cast<std::uint32_t>(negligible)) {
+        if (largest < BitCast<std::uint32_t>(negligible)) {
             return 0;
         }
-        if (largest < std::bit_cast<std::uint32_t>(unit)) {
+        if (largest < BitCast<std::uint32_t>(unit)) {
             std::int16_t h = 0;
             for (int j = 0; j < n; ++j) {
                 if (std::fabs(row[j]) >= negligible) {

@@ -1,8 +1,8 @@
 // Storkey's incremental rule (learning_rules.h).
-#include <bit>
 #include <cstring>
 #include <vector>
 
+#include "engine/bit_cast.h"
 #include "engine/learning_rules.h"
 #include "lane_clones.h"
 
@@ -63,12 +63,12 @@ MNEMORA_LANE_CLONES void ChangeRow(float* row, const std::int16_t* pattern, cons
 // them from a fresh start.
 bool SymmetricWithoutSelfWeights(const WeightMatrix& weights) {
     for (int i = 0; i < weights.N; ++i) {
-        if (std::bit_cast<std::uint32_t>(weights.At(i, i)) != 0) {
+        if (BitCast<std::uint32_t>(weights.At(i, i)) != 0) {
             return false;
         }
         for (int j = i + 1; j < weights.N; ++j) {
-            if (std::bit_cast<std::uint32_t>(weights.At(i, j)) !=
-                std::bit_cast<std::uint32_t>(weights.At(j, i))) {
+            if (BitCast<std::uint32_t>(weights.At(i, j)) !=
+                BitCast<std::uint32_t>(weights.At(j, i))) {
                 return false;
             }
         }

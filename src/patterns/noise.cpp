@@ -16,7 +16,7 @@ float RandomUniform(RandomSource& random) {
 }
 
 void RestoreRandomSource(RandomSource& random, std::uint64_t draws) {
-    random.generator = std::mt19937{};
+    random.generator = MersenneTwister{};
     random.generator.discard(draws);
     random.Draws = draws;
 }

@@ -2,12 +2,45 @@
 
 #include "engine/energy.h"
 #include "engine/update_step.h"
+#include "session/pattern_names.h"
 #include "session/readouts.h"
 
 namespace mnemora::session {
 
+std::vector<TraceRun> JoinedRuns(const std::vector<TracePoint>& trace) {
+    std::vector<TraceRun> runs;
+    for (std::size_t k = 0; k < trace.size(); ++k) {
+        if (runs.empty() || !trace[k].JoinsPrevious) {
+            runs.push_back({k, 0});
+        }
+        ++runs.back().Count;
+    }
+    return runs;
+}
+
 void Inspection::Refresh(const Network& net, const MainWindow& window,
                          const SettingsDialog& settings) {
+    Observe(net, window);
+    rest_ = RestOf(net, settings);
+    nearest_ = NearestPattern(overlaps_);
+
+    texts_.Dynamics = DynamicsText(settings, net);
+    texts_.Time = window.TimeText;
+    texts_.Updates = std::to_string(window.Updates);
+    texts_.ChangedCells = ChangedCellsText(window.ChangedCells);
+    texts_.Rest = RestReadoutText(rest_);
+    texts_.Energy = EnergyText(energy_);
+    texts_.EnergyChange = EnergyChangeText(energyChange_);
+    texts_.Patterns.resize(overlaps_.size());
+    for (std::size_t k = 0; k < overlaps_.size(); ++k) {
+        const bool nearest = nearest_.Index == static_cast<int>(k);
+        texts_.Patterns[k] =
+            OverlapText(overlaps_[k], nearest && !nearest_.Inverse, nearest && nearest_.Inverse);
+    }
+    texts_.PatternNames = PatternNames(window);
+}
+
+void Inspection::Observe(const Network& net, const MainWindow& window) {
     const double energy = mnemora::Energy(net);
     const bool sameStart = seen_ && window.Starts == starts_;
     if (!sameStart || window.Updates == 0) {
@@ -32,6 +65,7 @@ void Inspection::Refresh(const Network& net, const MainWindow& window,
         point.M.push_back(o.M);
     }
     if (!trace_.empty() && trace_.back().Update == point.Update) {
+        point.JoinsPrevious = trace_.back().JoinsPrevious;
         trace_.back() = std::move(point);
     } else {
         if (trace_.size() == MaxTracePoints) {
@@ -39,8 +73,12 @@ void Inspection::Refresh(const Network& net, const MainWindow& window,
                 trace_[k] = std::move(trace_[2 * k]);
             }
             trace_.resize((trace_.size() + 1) / 2);
+            for (std::size_t k = 1; k < trace_.size(); ++k) {
+                trace_[k].JoinsPrevious = trace_[k - 1].Update + 1 == trace_[k].Update;
+            }
             ++generation_;
         }
+        point.JoinsPrevious = !trace_.empty() && trace_.back().Update + 1 == point.Update;
         trace_.push_back(std::move(point));
     }
 
@@ -48,22 +86,6 @@ void Inspection::Refresh(const Network& net, const MainWindow& window,
     starts_ = window.Starts;
     updates_ = window.Updates;
     energy_ = energy;
-    rest_ = RestOf(net, settings);
-    nearest_ = NearestPattern(overlaps_);
-
-    texts_.Dynamics = DynamicsText(settings, net);
-    texts_.Time = window.TimeText;
-    texts_.Updates = std::to_string(window.Updates);
-    texts_.ChangedCells = ChangedCellsText(window.ChangedCells);
-    texts_.Rest = RestReadoutText(rest_);
-    texts_.Energy = EnergyText(energy_);
-    texts_.EnergyChange = EnergyChangeText(energyChange_);
-    texts_.Patterns.resize(overlaps_.size());
-    for (std::size_t k = 0; k < overlaps_.size(); ++k) {
-        const bool nearest = nearest_.Index == static_cast<int>(k);
-        texts_.Patterns[k] =
-            OverlapText(overlaps_[k], nearest && !nearest_.Inverse, nearest && nearest_.Inverse);
-    }
 }
 
 }  // namespace mnemora::session

@@ -83,7 +83,7 @@ Message PressLearnWith(Session& session) {
         pattern[static_cast<std::size_t>(k)] = main.Grid.CellColour(k) == OnColour ? 1 : -1;
     }
     std::vector<Pattern> stored = main.Stored;
-    stored.push_back(pattern);
+    stored.push_back(pattern);  // what the weights are to hold
     auto weights = std::make_unique<Network>();
     if (lab.Rule == LearningRule::Storkey) {
         weights->Weights = net.Weights;
@@ -101,7 +101,7 @@ Message PressLearnWith(Session& session) {
     ReadStateFromCells(net, main.Grid);
     net.Weights = weights->Weights;
     main.CountText = DisplayText(static_cast<int>(net.PatternCount));
-    main.Stored = std::move(stored);
+    RecordStored(main, pattern);
     if (!lab.Learned.Converged && lab.Rule == LearningRule::DiederichOpper) {
         return NotConvergedMessage(lab.Perceptron, main.Stored.size());
     }

@@ -31,12 +31,22 @@ void LoadMainWindow(Network& net, MainWindow& window) {
     StartNetwork(net, window.Grid);
 }
 
+char LetterOnGrid(const MainWindow& window) {
+    return window.AppliedLetter != 0 && window.Grid == window.AppliedCells ? window.AppliedLetter
+                                                                           : '\0';
+}
+
+void RecordStored(MainWindow& window, const Pattern& pattern) {
+    window.Stored.push_back(pattern);
+    window.StoredLetters.push_back(LetterOnGrid(window));
+}
+
 Message PressLearn(Network& net, MainWindow& window) {
     if (StorePattern(net, window.Grid) == StoreResult::MemoryFull) {
         return MemoryFullMessage();
     }
     window.CountText = DisplayText(static_cast<int>(net.PatternCount));
-    window.Stored.push_back(net.State);
+    RecordStored(window, net.State);
     return std::nullopt;
 }
 
@@ -47,6 +57,7 @@ void PressReset(Network& net, MainWindow& window) {
     }
     window.CountText.clear();
     window.Stored.clear();
+    window.StoredLetters.clear();
     window.ElapsedTime = 0.0f;
     ShowTime(window);
     Restart(window);
@@ -70,11 +81,14 @@ void PressUpdate(Network& net, MainWindow& window, const SettingsDialog& setting
 
 Message PressApplyLetter(Network& net, MainWindow& window,
                          const std::filesystem::path& patternFile) {
+    const std::string letter = window.LetterText;  // the box is emptied by a load
     const LetterResult result =
         ApplyLetter(net, window.Grid, window.ElapsedTime, window.LetterText, patternFile);
     if (result.outcome == LetterOutcome::Loaded) {
         ShowTime(window);
         Restart(window);
+        window.AppliedLetter = letter[0];
+        window.AppliedCells = window.Grid;
     }
     if (result.message.empty()) {
         return std::nullopt;

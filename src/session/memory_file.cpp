@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -22,8 +23,6 @@ namespace {
 
 // A memory is some 300 kB; anything far larger is not one.
 constexpr std::uintmax_t LargestMemoryFile = 4u << 20;
-// More draws than a long day of noise; restoring them takes a few seconds at most.
-constexpr std::uint64_t MostRandomDraws = 1'000'000'000;
 
 const char* ModeWord(UpdateMode mode) {
     return mode == UpdateMode::Discrete ? "discrete" : "continuous";
@@ -52,6 +51,33 @@ std::string RuleWords(const LabChoices& lab) {
                  std::to_string(lab.Perceptron.SweepLimit);
     }
     return words;
+}
+
+// The cells as the file writes them: 156 digits, 1 for a red cell.
+void AppendCells(std::string& text, const CellGrid& grid) {
+    for (int k = 0; k < NeuronCount; ++k) {
+        text += grid.CellColour(k) == OnColour ? '1' : '0';
+    }
+}
+
+// The cells of a "cells" or "applied-letter" line; false for anything but 156 digits 0 or 1.
+bool ReadCells(std::string_view cells, CellGrid& grid) {
+    if (cells.size() != NeuronCount || cells.find_first_not_of("01") != std::string::npos) {
+        return false;
+    }
+    for (int k = 0; k < NeuronCount; ++k) {
+        grid.SetCellColour(k, cells[static_cast<std::size_t>(k)] == '1' ? OnColour : OffColour);
+    }
+    return true;
+}
+
+// The oldest format that holds the memory: 1 for the window's choices, 2 for the lab's, 3 when
+// there are letters to keep (a stored pattern learned as a letter, or a letter applied).
+int FormatOf(const MainWindow& main, const LabChoices& lab) {
+    const bool letters =
+        main.AppliedLetter != 0 || std::any_of(main.StoredLetters.begin(), main.StoredLetters.end(),
+                                               [](char letter) { return letter != 0; });
+    return letters ? 3 : lab.AreTheWindows() ? 1 : 2;
 }
 
 // How messages name the rule: "the Hebb rule", "the projection rule", ...
@@ -166,11 +192,10 @@ class Reader {
 template <typename T>
 std::optional<T> ReadFinite(std::string_view word) {
     if (word.empty() || (word[0] != '-' && (word[0] < '0' || word[0] > '9'))) {
-        return std::nullopt;  // from_chars would also take "inf", "nan" and hexadecimal
+        return std::nullopt;  // ReadNumber would also take "inf", "nan" and hexadecimal
     }
     T value = 0;
-    const auto [end, error] =
-        std::from_chars(word.data(), word.data() + word.size(), value, std::chars_format::general);
+    const auto [end, error] = ReadNumber(word.data(), word.data() + word.size(), value);
     if (error != std::errc{} || end != word.data() + word.size() || !std::isfinite(value)) {
         return std::nullopt;
     }
@@ -182,11 +207,11 @@ std::optional<float> ReadFloat(std::string_view word) {
 }
 
 // A whole number from `low` to `high`, written in decimal digits (a leading '-' allowed when
-// `low` is negative).
+// `low` is negative); at most 19 of them, as many as INT64_MAX has.
 std::optional<std::int64_t> ReadWhole(std::string_view word, std::int64_t low, std::int64_t high) {
     std::int64_t value = 0;
     const std::size_t digits = word.size() - (!word.empty() && word[0] == '-' ? 1 : 0);
-    if (digits == 0 || digits > 18 ||
+    if (digits == 0 || digits > 19 ||
         word.find_first_not_of("-0123456789") != std::string_view::npos) {
         return std::nullopt;
     }
@@ -254,6 +279,37 @@ void ReadRule(Reader& in, const std::vector<std::string_view>& words, int format
     }
 }
 
+// Format 3's lines of letters: "pattern-letters" with a capital letter or "-" for each stored
+// pattern, and "applied-letter" with "-", or the letter and the 156 digits of its cells.
+void ReadLetters(Reader& in, Memory& memory) {
+    if (const auto words = in.Next("pattern-letters", static_cast<int>(memory.Stored.size()))) {
+        for (std::size_t k = 0; k < words->size(); ++k) {
+            const std::string_view word = (*words)[k];
+            if (word.size() != 1 || (word != "-" && (word[0] < 'A' || word[0] > 'Z'))) {
+                in.FailHere("the letter of stored pattern " + std::to_string(k + 1) +
+                            " must be one of A to Z, or - for none, not " + Quoted(word));
+                return;
+            }
+            memory.StoredLetters[k] = word == "-" ? '\0' : word[0];
+        }
+    }
+    if (const auto words = in.Next("applied-letter", -1)) {
+        const bool none = words->size() == 1 && (*words)[0] == "-";
+        const bool letter = words->size() == 2 && (*words)[0].size() == 1 &&
+                            (*words)[0][0] >= 'A' && (*words)[0][0] <= 'Z';
+        if (none) {
+            return;
+        }
+        if (!letter || !ReadCells((*words)[1], memory.AppliedCells)) {
+            in.FailHere(
+                "\"applied-letter\" needs - for none, or a letter A to Z and the 156 digits 0 or 1 "
+                "of the cells it painted");
+            return;
+        }
+        memory.AppliedLetter = (*words)[0][0];
+    }
+}
+
 }  // namespace
 
 std::string MemoryText(const Session& session) {
@@ -263,11 +319,10 @@ std::string MemoryText(const Session& session) {
     std::string text;
     text.reserve(400'000);
     const LabChoices lab = session.Lab != nullptr ? *session.Lab : LabChoices{};
-    if (lab.AreTheWindows()) {
-        text += "mnemora memory 1\nrule hebb\n";
-    } else {
-        text += "mnemora memory 2\nrule " + RuleWords(lab) + "\nfield " + FieldRuleName(lab.Field) +
-                "\n";
+    const int format = FormatOf(main, lab);
+    text += "mnemora memory " + std::to_string(format) + "\nrule " + RuleWords(lab) + "\n";
+    if (format >= 2) {
+        text += "field " + std::string(FieldRuleName(lab.Field)) + "\n";
     }
     text += "patterns " + std::to_string(main.Stored.size()) + "\n";
     for (const Pattern& p : main.Stored) {
@@ -286,9 +341,7 @@ std::string MemoryText(const Session& session) {
     text += "\npotential ";
     AppendJoined(text, net.Potential, [](float u) { return ShortestText(u); });
     text += "\ncells ";
-    for (int k = 0; k < NeuronCount; ++k) {
-        text += main.Grid.CellColour(k) == OnColour ? '1' : '0';
-    }
+    AppendCells(text, main.Grid);
     text += "\nmode ";
     text += ModeWord(settings.Mode);
     text += "\ntiming ";
@@ -300,6 +353,21 @@ std::string MemoryText(const Session& session) {
     text += "\nupdates " + std::to_string(main.Updates);
     text += "\nchanged " + std::to_string(main.ChangedCells);
     text += "\nrandom " + std::to_string(session.Random.Draws);
+    if (format >= 3) {
+        text += "\npattern-letters";
+        for (const char letter : main.StoredLetters) {
+            text += ' ';
+            text += letter != 0 ? letter : '-';
+        }
+        text += "\napplied-letter ";
+        if (main.AppliedLetter == 0) {
+            text += '-';
+        } else {
+            text += main.AppliedLetter;
+            text += ' ';
+            AppendCells(text, main.AppliedCells);
+        }
+    }
     text += "\nend\n";
     return text;
 }
@@ -433,14 +501,8 @@ std::variant<std::unique_ptr<Memory>, std::string> ParseMemory(std::string_view 
         }
     }
     if (const auto words = in.Next("cells", 1)) {
-        const std::string_view cells = (*words)[0];
-        if (cells.size() != NeuronCount || cells.find_first_not_of("01") != std::string::npos) {
-            in.FailHere("the cells must be 156 digits 0 or 1, not " + Quoted(cells));
-        } else {
-            for (int k = 0; k < NeuronCount; ++k) {
-                memory->Grid.SetCellColour(
-                    k, cells[static_cast<std::size_t>(k)] == '1' ? OnColour : OffColour);
-            }
+        if (!ReadCells((*words)[0], memory->Grid)) {
+            in.FailHere("the cells must be 156 digits 0 or 1, not " + Quoted((*words)[0]));
         }
     }
 
@@ -521,9 +583,13 @@ std::variant<std::unique_ptr<Memory>, std::string> ParseMemory(std::string_view 
         if (const auto draws = ReadWhole((*words)[0], 0, MostRandomDraws)) {
             memory->RandomDraws = static_cast<std::uint64_t>(*draws);
         } else {
-            in.FailHere("the random source's draws must be from 0 to 1000000000, not " +
-                        Quoted((*words)[0]));
+            in.FailHere("the random source's draws must be from 0 to " +
+                        std::to_string(MostRandomDraws) + ", not " + Quoted((*words)[0]));
         }
+    }
+    memory->StoredLetters.assign(memory->Stored.size(), '\0');
+    if (format >= 3) {
+        ReadLetters(in, *memory);
     }
     in.Next("end", 0);
     if (!in.Failed() && !in.AtEnd()) {
@@ -572,6 +638,9 @@ void LoadMemory(Session& session, const Memory& memory) {
     main.NoiseLevel = memory.NoiseLevel;
     main.NoiseEntryOk = 1;
     main.Stored = memory.Stored;
+    main.StoredLetters = memory.StoredLetters;
+    main.AppliedLetter = memory.AppliedLetter;
+    main.AppliedCells = memory.AppliedCells;
     ++main.Starts;
     main.Updates = memory.Updates;
     main.ChangedCells = memory.ChangedCells;
@@ -657,16 +726,20 @@ Message OpenMemory(Session& session, const std::filesystem::path& path) {
         return "cannot read " + name;
     }
     text.resize(static_cast<std::size_t>(in.gcount()));
+    return OpenMemoryText(session, text, name);
+}
+
+Message OpenMemoryText(Session& session, std::string_view text, const std::string& fileName) {
     if (text.size() > LargestMemoryFile) {
-        return name + ": is not a Mnemora memory (far more than a memory holds)";
+        return fileName + ": is not a Mnemora memory (far more than a memory holds)";
     }
-    auto parsed = ParseMemory(text, name);
+    auto parsed = ParseMemory(text, fileName);
     if (const auto* problem = std::get_if<std::string>(&parsed)) {
         return *problem;
     }
     const Memory& memory = *std::get<std::unique_ptr<Memory>>(parsed);
     if (session.Lab == nullptr && !memory.Lab.AreTheWindows()) {
-        return LabOnlyMessage(name, memory.Lab);
+        return LabOnlyMessage(fileName, memory.Lab);
     }
     LoadMemory(session, memory);
     return std::nullopt;

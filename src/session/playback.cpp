@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "patterns/pattern_file.h"
+#include "session/lessons.h"
 
 namespace mnemora::session {
 namespace {
@@ -25,6 +26,7 @@ Playback PlaybackOf(const std::string& text) {
         }
         playback.Lines.push_back(line);
     }
+    playback.Headline = LessonHeadline(playback.Lines);
     return playback;
 }
 
@@ -59,6 +61,28 @@ std::size_t NextLineNumber(const Playback& playback) {
     return playback.Next + (playback.Problem.empty() ? 1 : 0);
 }
 
+std::string ActionText(const std::string& line) {
+    std::string text;
+    for (const std::string& word : WordsOf(line)) {
+        text += (text.empty() ? "" : " ") + word;
+    }
+    return text;
+}
+
+std::string NextLineText(const Playback& playback) {
+    return CanPlay(playback) ? ActionText(playback.Lines[playback.Next]) : std::string();
+}
+
+std::size_t PlayedLineNumber(const Playback& playback) {
+    return playback.Next;
+}
+
+std::string PlayedLineText(const Playback& playback) {
+    return playback.Next > 0 && playback.Next <= playback.Lines.size()
+               ? ActionText(playback.Lines[playback.Next - 1])
+               : std::string();
+}
+
 void PlayNextLine(Playback& playback, Session& session, ScriptControl& control) {
     if (!CanPlay(playback)) {
         return;
@@ -68,6 +92,7 @@ void PlayNextLine(Playback& playback, Session& session, ScriptControl& control) 
     playback.Caption = CommentOf(line);
     playback.Prints.clear();
     playback.Messages.clear();
+    playback.Printed.clear();
     ++playback.Next;
     control.Stopped = false;
 
@@ -80,11 +105,18 @@ void PlayNextLine(Playback& playback, Session& session, ScriptControl& control) 
         if (ownMessages) {
             control.Message = [&](const std::string& text) { playback.Messages.push_back(text); };
         }
+        const bool ownPrints = !control.Printed;
+        if (ownPrints) {
+            control.Printed = [&](const PrintText& print) { playback.Printed.push_back(print); };
+        }
         std::ostringstream out;
         std::ostringstream err;
         problem = RunAction(session, *action, out, err, &control);
         if (ownMessages) {
             control.Message = nullptr;
+        }
+        if (ownPrints) {
+            control.Printed = nullptr;
         }
         std::istringstream printed(out.str());
         for (std::string print; std::getline(printed, print);) {
@@ -100,12 +132,57 @@ void PlayNextLine(Playback& playback, Session& session, ScriptControl& control) 
     }
 }
 
+std::string PlayedLineReadout(const Playback& playback, const std::string& name,
+                              bool lessonsListed) {
+    if (playback.Lines.empty()) {
+        return lessonsListed ? "no lesson: choose one above, or \"Play script\u2026\""
+                             : "no script: \"Play script\u2026\" opens one";
+    }
+    if (!playback.Problem.empty()) {
+        return playback.Problem;
+    }
+    if (const std::size_t played = PlayedLineNumber(playback); played > 0) {
+        return "line " + std::to_string(played) + ": " + PlayedLineText(playback);
+    }
+    return name + ": " + std::to_string(playback.Lines.size()) + " lines";
+}
+
+std::string NextLineReadout(const Playback& playback, const std::string& name) {
+    if (playback.Lines.empty() || !playback.Problem.empty()) {
+        return {};
+    }
+    if (!CanPlay(playback)) {
+        return "every line of " + name + " has played";
+    }
+    const std::string next = NextLineText(playback);
+    return "next: line " + std::to_string(NextLineNumber(playback)) +
+           (next.empty() ? std::string() : ": " + next);
+}
+
+ScriptControl WindowLineControl() {
+    ScriptControl control;
+    control.SavesAllowed = false;
+    const auto start = std::chrono::steady_clock::now();
+    control.Interrupted = [start] {
+        return std::chrono::steady_clock::now() - start > LongestWindowLine;
+    };
+    return control;
+}
+
 void Rewind(Playback& playback) {
     playback.Next = 0;
     playback.Problem.clear();
     playback.Caption.clear();
     playback.Prints.clear();
     playback.Messages.clear();
+    playback.Printed.clear();
+}
+
+void StartPlayback(Playback& playback, Session& session, LessonStart start) {
+    Rewind(playback);
+    if (start == LessonStart::Clean) {
+        StartClean(session);
+    }
 }
 
 }  // namespace mnemora::session

@@ -62,7 +62,7 @@ std::optional<RestStop> RunToRestStop(const Network& net, const SettingsDialog& 
 
 int Settle(Network& net, MainWindow& window, const SettingsDialog& settings, int limit,
            RestStop* stop, const std::function<bool(int pressed)>& carryOn,
-           const FieldSetting& field) {
+           const FieldSetting& field, const std::function<void()>& updated) {
     int pressed = 0;
     std::optional<RestStop> reason;
     while (!(reason = RunToRestStop(net, settings, pressed, limit, field))) {
@@ -71,6 +71,9 @@ int Settle(Network& net, MainWindow& window, const SettingsDialog& settings, int
         }
         PressUpdate(net, window, settings, field);
         ++pressed;
+        if (updated) {
+            updated();
+        }
     }
     if (stop != nullptr) {
         *stop = *reason;

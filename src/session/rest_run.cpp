@@ -31,6 +31,16 @@ bool RestRun::Continues(const Network& net, const SettingsDialog& settings) {
     return false;
 }
 
+bool RestRun::Beat(const Network& net, const SettingsDialog& settings,
+                   const std::function<void()>& press) {
+    if (!Continues(net, settings)) {
+        return false;
+    }
+    press();
+    CountPress();
+    return Continues(net, settings);
+}
+
 void RestRun::Cancel() {
     if (!end_) {
         end_ = RestRunEnd::Cancelled;
@@ -52,6 +62,10 @@ std::string RestRun::Text() const {
             break;
     }
     return "stopped by you after " + Updates(pressed_);
+}
+
+std::string RestRun::ReadoutText(const MainWindow& window) const {
+    return starts_ && *starts_ != window.Starts ? std::string() : Text();
 }
 
 }  // namespace mnemora::session

@@ -1,6 +1,5 @@
 #include "session/script.h"
 
-#include <array>
 #include <charconv>
 #include <cstdio>
 #include <istream>
@@ -8,19 +7,16 @@
 #include <ostream>
 #include <vector>
 
-#include "engine/energy.h"
 #include "session/lab_choices.h"
 #include "session/memory_file.h"
+#include "session/neuron_numbers.h"
 #include "session/number_text.h"
-#include "session/overlaps.h"
 #include "session/rest.h"
 #include "session/sized_script.h"
 
 namespace mnemora::session {
 
-namespace {
-
-std::vector<std::string> Words(const std::string& line) {
+std::vector<std::string> WordsOf(const std::string& line) {
     std::vector<std::string> words;
     std::string word;
     for (const char c : line.substr(0, line.find('#'))) {
@@ -39,6 +35,8 @@ std::vector<std::string> Words(const std::string& line) {
     return words;
 }
 
+namespace {
+
 // Number of characters in UTF-8 text: every byte that does not continue a sequence.
 std::size_t CharacterCount(const std::string& text) {
     std::size_t count = 0;
@@ -53,41 +51,6 @@ std::size_t CharacterCount(const std::string& text) {
 // Text from the script, quoted for an error line; control bytes written as \xHH.
 std::string Quoted(const std::string& text) {
     return QuotedText(text);
-}
-
-struct PrintName {
-    const char* name;
-    PrintWhat what;
-};
-constexpr PrintName PrintNames[] = {
-    {"grid", PrintWhat::Grid},           {"state", PrintWhat::State},
-    {"potential", PrintWhat::Potential}, {"weights", PrintWhat::Weights},
-    {"count", PrintWhat::Count},         {"time", PrintWhat::Time},
-    {"timestep", PrintWhat::TimeStep},   {"energy", PrintWhat::Energy},
-    {"rest", PrintWhat::Rest},           {"overlaps", PrintWhat::Overlaps},
-    {"rule", PrintWhat::Rule},
-};
-
-const char* NameOf(PrintWhat what) {
-    for (const auto& entry : PrintNames) {
-        if (entry.what == what) {
-            return entry.name;
-        }
-    }
-    return "";
-}
-
-template <typename Array, typename Format>
-std::string JsonArray(const Array& values, Format format) {
-    std::string text = "[";
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        if (i > 0) {
-            text += ',';
-        }
-        text += format(values[i]);
-    }
-    text += ']';
-    return text;
 }
 
 }  // namespace
@@ -107,6 +70,12 @@ bool CarryOn(ScriptControl* control, std::uint64_t done, std::uint64_t total) {
     }
     --control->UpdateBudget;
     return true;
+}
+
+void Pressed(ScriptControl* control) {
+    if (control != nullptr && control->Updated) {
+        control->Updated();
+    }
 }
 
 void Finished(ScriptControl* control, std::uint64_t total) {
@@ -162,24 +131,10 @@ ParsedLine ParseRule(const std::vector<std::string>& words, Action action) {
     return action;
 }
 
-// The JSON object of `print rule`: the rule, Diederich and Opper's parameters and how it
-// ended last, and the field.
-std::string RuleJson(const Session& session) {
-    const LabChoices lab = session.Lab != nullptr ? *session.Lab : LabChoices{};
-    std::string text = "{\"rule\": " + JsonString(LearningRuleName(lab.Rule));
-    if (lab.Rule == LearningRule::DiederichOpper) {
-        text += ", \"margin\": " + ShortestText(lab.Perceptron.Margin) +
-                ", \"sweep limit\": " + std::to_string(lab.Perceptron.SweepLimit) +
-                ", \"sweeps\": " + std::to_string(lab.Learned.Sweeps) +
-                ", \"converged\": " + (lab.Learned.Converged ? "true" : "false");
-    }
-    return text + ", \"field\": " + JsonString(FieldRuleName(lab.Field)) + "}";
-}
-
 }  // namespace
 
 ParsedLine ParseLine(const std::string& line) {
-    const std::vector<std::string> words = Words(line);
+    const std::vector<std::string> words = WordsOf(line);
     if (words.empty()) {
         return std::monostate{};
     }
@@ -278,12 +233,12 @@ ParsedLine ParseLine(const std::string& line) {
             return *error;
         }
         // Beyond 155 only in a network of more neurons (sized_script.h).
-        const auto cell = WholeNumber(argument, 0, MostNeurons - 1);
+        const auto cell = NeuronNumbered(argument, MostNeurons);
         if (!cell) {
             return "toggle needs a cell number from 0 to 155, not " + Quoted(argument);
         }
         action.kind = Action::Kind::Toggle;
-        action.Argument = static_cast<int>(*cell);
+        action.Argument = *cell;
         return action;
     }
     if (verb == "mode") {
@@ -375,10 +330,10 @@ ParsedLine ParseLine(const std::string& line) {
         if (auto error = oneArgument(names)) {
             return *error;
         }
-        for (const auto& entry : PrintNames) {
-            if (argument == entry.name) {
+        for (int k = 0; k <= static_cast<int>(PrintWhat::Rule); ++k) {
+            if (argument == PrintName(static_cast<PrintWhat>(k))) {
                 action.kind = Action::Kind::Print;
-                action.What = entry.what;
+                action.What = static_cast<PrintWhat>(k);
                 return action;
             }
         }
@@ -387,57 +342,6 @@ ParsedLine ParseLine(const std::string& line) {
     return "unknown action " + Quoted(verb) +
            " (known: letter, learn, noise, update, settle, toggle, clear, reset, mode, timing, "
            "timestep, save, print, rule, field, neurons, pattern)";
-}
-
-std::string PrintLine(const Session& session, PrintWhat what) {
-    const Network& net = session.Net;
-    std::string value;
-    switch (what) {
-        case PrintWhat::Grid: {
-            std::array<int, NeuronCount> on{};
-            for (int k = 0; k < NeuronCount; ++k) {
-                on[static_cast<std::size_t>(k)] = session.Main.Grid.CellColour(k) == OnColour;
-            }
-            value = JsonArray(on, [](int v) { return std::to_string(v); });
-            break;
-        }
-        case PrintWhat::State:
-            value = JsonArray(net.State, [](std::int16_t v) { return std::to_string(v); });
-            break;
-        case PrintWhat::Potential:
-            value = JsonArray(net.Potential, [](float v) { return ShortestText(v); });
-            break;
-        case PrintWhat::Weights:
-            value = JsonArray(net.Weights, [](const auto& row) {
-                return JsonArray(row, [](float v) { return ShortestText(v); });
-            });
-            break;
-        case PrintWhat::Count:
-            value = JsonString(session.Main.CountText);
-            break;
-        case PrintWhat::Time:
-            value = JsonString(session.Main.TimeText);
-            break;
-        case PrintWhat::TimeStep:
-            value = ShortestText(net.TimeStep);
-            break;
-        case PrintWhat::Energy:
-            value = ShortestText(Energy(net));
-            break;
-        case PrintWhat::Rest:
-            value = JsonString(RestText(RestOf(net, session.Settings, FieldSettingOf(session))));
-            break;
-        case PrintWhat::Overlaps:
-            value = JsonArray(Overlaps(net, session.Main.Stored), [](const Overlap& o) {
-                return "[" + ShortestText(o.M) + "," + std::to_string(o.Distance) + "," +
-                       std::to_string(o.InverseDistance) + "]";
-            });
-            break;
-        case PrintWhat::Rule:
-            value = RuleJson(session);
-            break;
-    }
-    return std::string("{\"print\": ") + JsonString(NameOf(what)) + ", \"value\": " + value + "}";
 }
 
 std::string RunAction(Session& session, const Action& action, std::ostream& out, std::ostream& err,
@@ -468,6 +372,7 @@ std::string RunAction(Session& session, const Action& action, std::ostream& out,
                     break;
                 }
                 PressUpdate(net, main, session.Settings, field);
+                Pressed(control);
             }
             Finished(control, static_cast<std::uint64_t>(action.Argument));
             break;
@@ -479,7 +384,7 @@ std::string RunAction(Session& session, const Action& action, std::ostream& out,
                     return CarryOn(control, static_cast<std::uint64_t>(pressed),
                                    static_cast<std::uint64_t>(action.Argument));
                 },
-                FieldSettingOf(session));
+                FieldSettingOf(session), [&] { Pressed(control); });
             Finished(control, static_cast<std::uint64_t>(action.Argument));
             break;
         case Action::Kind::Toggle:
@@ -519,7 +424,13 @@ std::string RunAction(Session& session, const Action& action, std::ostream& out,
             }
             break;
         case Action::Kind::Print:
-            out << PrintLine(session, action.What) << '\n' << std::flush;
+            if (control != nullptr && control->Printed) {
+                const PrintText print = PrintOf(session, action.What);
+                out << print.Json << '\n' << std::flush;
+                control->Printed(print);
+            } else {
+                out << PrintLine(session, action.What) << '\n' << std::flush;
+            }
             break;
         case Action::Kind::Rule: {
             RuleChoice choice = ChooseRule(session, action.Rule, action.Perceptron);

@@ -1,6 +1,6 @@
 #include "session/settings_dialog.h"
 
-#include <charconv>
+#include "session/number_text.h"
 
 namespace mnemora::session {
 namespace {
@@ -8,7 +8,7 @@ namespace {
 // The single-precision number that a display text shows.
 float ReadSingle(const std::string& text) {
     float value = 0.0f;
-    std::from_chars(text.data(), text.data() + text.size(), value);
+    ReadNumber(text.data(), text.data() + text.size(), value);
     return value;
 }
 

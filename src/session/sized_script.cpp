@@ -181,7 +181,9 @@ std::string JsonArrayOf(const Values& values, Format format) {
     return text + "]";
 }
 
-std::string Print(const Session& session, PrintWhat what) {
+// The print of kind `what` over N neurons: its JSON line, as PrintLine's for 156; no prose or
+// picture.
+PrintText Print(const Session& session, PrintWhat what) {
     const SizedRecords& sized = *session.Sized;
     const SizedNetwork& net = sized.Net;
     const auto whole = [](std::int16_t v) { return std::to_string(v); };
@@ -239,11 +241,11 @@ std::string Print(const Session& session, PrintWhat what) {
         case PrintWhat::Rule:
             break;  // the window's (IsSizedAction)
     }
-    static const char* const names[] = {"grid",  "state",    "potential", "weights",
-                                        "count", "time",     "timestep",  "energy",
-                                        "rest",  "overlaps", "rule"};
-    return std::string("{\"print\": ") + JsonString(names[static_cast<int>(what)]) +
-           ", \"value\": " + value + "}";
+    PrintText print;
+    print.What = what;
+    print.Json =
+        std::string("{\"print\": ") + JsonString(PrintName(what)) + ", \"value\": " + value + "}";
+    return print;
 }
 
 }  // namespace
@@ -349,6 +351,7 @@ std::string RunSizedAction(Session& session, const Action& action, std::ostream&
                     break;
                 }
                 Update(session, field);
+                Pressed(control);
             }
             Finished(control, static_cast<std::uint64_t>(action.Argument));
             break;
@@ -362,6 +365,7 @@ std::string RunSizedAction(Session& session, const Action& action, std::ostream&
                     break;
                 }
                 Update(session, field);
+                Pressed(control);
             }
             Finished(control, static_cast<std::uint64_t>(action.Argument));
             break;
@@ -421,9 +425,14 @@ std::string RunSizedAction(Session& session, const Action& action, std::ostream&
             }
             break;
         }
-        case Action::Kind::Print:
-            out << Print(session, action.What) << '\n' << std::flush;
+        case Action::Kind::Print: {
+            const PrintText print = Print(session, action.What);
+            out << print.Json << '\n' << std::flush;
+            if (control != nullptr && control->Printed) {
+                control->Printed(print);
+            }
             break;
+        }
         case Action::Kind::Neurons:
             return ChooseNeurons(session, action.Argument);
         case Action::Kind::Pattern:

@@ -5,11 +5,19 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QRect>
+
+#include "design_size.h"
+
+#include "session/neuron_numbers.h"
 
 namespace mnemora::ui {
 
 void Place(QWidget* widget, int left, int top, int width, int height) {
-    widget->setGeometry(Twips(left), Twips(top), Twips(width), Twips(height));
+    widget->setProperty(DesignTwipsProperty, QRect(left, top, width, height));
+    const int zoom = ZoomOf(widget);
+    widget->setGeometry(ZoomedTwips(left, zoom), ZoomedTwips(top, zoom), ZoomedTwips(width, zoom),
+                        ZoomedTwips(height, zoom));
 }
 
 QFont SansSerif(qreal points, bool bold) {
@@ -152,7 +160,7 @@ void ScrollBar::SetValue(int value) {
 
 Cell::Cell(QWidget* parent, int index) : QFrame(parent), index_(index) {
     setFrameStyle(QFrame::Box | QFrame::Plain);
-    setLineWidth(1);
+    setLineWidth(ZoomedPixels(1, ZoomOf(this)));
     setAutoFillBackground(true);
     {
         QPalette pal = palette();
@@ -171,6 +179,12 @@ void Cell::SetColour(Colour colour) {
     QPalette pal = palette();
     pal.setColor(QPalette::Window, ToQColor(colour));
     setPalette(pal);
+    // A screen reader names the cell by its place and its colour.
+    setAccessibleName(QString::fromStdString(session::CellName(index_, colour)));
+}
+
+void Cell::Zoomed(int percent) {
+    setLineWidth(ZoomedPixels(1, percent));
 }
 
 void Cell::mousePressEvent(QMouseEvent* event) {

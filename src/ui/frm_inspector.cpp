@@ -2,30 +2,50 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "adaptive_pages.h"
+#include "focus_mark.h"
 #include "input_block.h"
+#include "inspector_placement.h"
 #include "inspector_plots.h"
 #include "lesson_panel.h"
 #include "pattern_list.h"
 #include "readout.h"
+#include "session/lessons.h"
+#include "session/neuron_numbers.h"
 #include "ui/frm_main.h"
 #include "ui/frm_settings.h"
+#include "ui/zoom.h"
 #include "weight_pictures.h"
 
 namespace mnemora::ui {
 namespace {
+
+// The size the inspector takes where the screen has room for it: its plots grow with it.
+constexpr QSize WantedSize(1400, 1000);
+
+// How often, and how many times, the first show looks for the frame the window manager gives.
+constexpr int FrameCheckEvery = 100;
+constexpr int FrameChecks = 20;
 
 // The least time between two drawings of the plots, in milliseconds.
 constexpr qint64 PlotsEvery = 100;
@@ -41,10 +61,8 @@ const QString NeuronHint = QStringLiteral(
     "into that neuron.");
 
 QString NeuronCaption(int k) {
-    return QStringLiteral("The weights into neuron %1 (row %2, column %3), from each cell:")
-        .arg(k)
-        .arg(k / GridColumns + 1)
-        .arg(k % GridColumns + 1);
+    return QStringLiteral("The weights into %1, from each cell:")
+        .arg(QString::fromStdString(session::NeuronCaption(k)));
 }
 
 }  // namespace
@@ -56,29 +74,39 @@ frmInspector::frmInspector(frmMain& main) : QWidget(nullptr), main_(main) {
     // The main window alone keeps the program running.
     setAttribute(Qt::WA_QuitOnClose, false);
 
-    // Everything stands in a scroll area, so that the window also fits a small screen.
+    // Everything stands in a scroll area, so that the window also fits a screen too small for
+    // it at a large zoom; where it fits, nothing scrolls.
     auto* content = new QWidget;
     scroll_ = new QScrollArea(this);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
+    scroll_->setFocusPolicy(Qt::NoFocus);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll_);
 
     auto* now = new QGroupBox(QStringLiteral("The network now"), content);
     auto* form = new QFormLayout(now);
+    form->setVerticalSpacing(2);
     auto addReadout = [&](const QString& caption, const QString& name, const QString& description) {
         QLineEdit* readout = NewReadout(now, name, description);
-        readout->setMinimumWidth(readout->fontMetrics().horizontalAdvance(QString(26, u'0')));
         auto* label = new QLabel(caption, now);
         label->setBuddy(readout);
         label->setToolTip(description);
         form->addRow(label, readout);
         return readout;
     };
-    dynamics_ = addReadout(QStringLiteral("Dynamics:"), QStringLiteral("dynamics"),
-                           QStringLiteral("the dynamics that Update runs: mode, timing and "
-                                          "time step"));
+    {
+        // The longest readout ("continuous, sequential, time step 0.1") stands under its label.
+        const QString description =
+            QStringLiteral("the dynamics that Update runs: mode, timing and time step");
+        dynamics_ = NewReadout(now, QStringLiteral("dynamics"), description);
+        auto* label = new QLabel(QStringLiteral("Dynamics:"), now);
+        label->setBuddy(dynamics_);
+        label->setToolTip(description);
+        form->addRow(label);
+        form->addRow(dynamics_);
+    }
     time_ = addReadout(QStringLiteral("Time:"), QStringLiteral("time"),
                        QStringLiteral("the model time since the last letter, noise or Reset"));
     updates_ = addReadout(QStringLiteral("Updates:"), QStringLiteral("updates"),
@@ -114,54 +142,111 @@ frmInspector::frmInspector(frmMain& main) : QWidget(nullptr), main_(main) {
     auto* commands = new QHBoxLayout;
     commands->addWidget(step_);
     commands->addWidget(runButton_);
-    commands->addSpacing(8);
-    commands->addWidget(paceLabel);
-    commands->addWidget(pace_);
     commands->addStretch(1);
+    auto* pace = new QHBoxLayout;
+    pace->addWidget(paceLabel);
+    pace->addWidget(pace_);
+    pace->addStretch(1);
 
-    patterns_ = new PatternList(content);
-    auto* patternsLabel = new QLabel(
-        QStringLiteral("Stored patterns, in the order learned (the nearest framed):"), content);
-    patternsLabel->setBuddy(patterns_);
-
-    lesson_ = new LessonPanel(
-        main_, [this] { return Running(); }, content);
+    // The zoom of every window, for the back of the room (zoom.h).
+    zoom_ = new QComboBox(content);
+    zoom_->setObjectName(QStringLiteral("Zoom"));
+    zoom_->setAccessibleName(QStringLiteral("zoom"));
+    zoom_->setToolTip(
+        QStringLiteral("draws all three windows larger, text, cells and plots "
+                       "alike, for the run"));
+    for (const int step : ZoomSteps) {
+        zoom_->addItem(QStringLiteral("%1 %").arg(step), step);
+    }
+    zoom_->setCurrentIndex(zoom_->findData(main_.Zoom()));
+    auto* zoomLabel = new QLabel(QStringLiteral("Zoom:"), content);
+    zoomLabel->setBuddy(zoom_);
+    auto* zoomRow = new QHBoxLayout;
+    zoomRow->addWidget(zoomLabel);
+    zoomRow->addWidget(zoom_);
+    zoomRow->addStretch(1);
 
     auto* left = new QVBoxLayout;
     left->addWidget(now);
     left->addLayout(commands);
+    left->addLayout(pace);
     left->addWidget(runText_);
-    left->addWidget(lesson_);
-    left->addWidget(patternsLabel);
-    left->addWidget(patterns_, 1);
+    left->addLayout(zoomRow);
+    left->addStretch(1);
 
+    lesson_ = new LessonPanel(
+        main_, [this] { return Running(); },
+        session::LessonFolders(QCoreApplication::applicationDirPath().toStdString(),
+                               MNEMORA_SOURCE_DIR),
+        content);
+    // Every Update of a line a point of the plots, not only the line's last.
+    lesson_->OnUpdate = [this] {
+        if (!mainGone_) {
+            inspection_.Observe(main_.Net(), main_.State());
+        }
+    };
+
+    // Below them the pages, in tabs or side by side as the room allows.
     plots_ = new InspectorPlots(content);
 
-    weights_ = new WeightMap(content);
+    auto* patternsPage = new QWidget(content);
+    patterns_ = new PatternList(patternsPage);
+    auto* patternsLabel = new WrappedLabel(
+        QStringLiteral("Stored patterns, in the order learned (the nearest framed):"), 1,
+        patternsPage);
+    patternsLabel->setBuddy(patterns_);
+    auto* patternsLayout = new QVBoxLayout(patternsPage);
+    patternsLayout->setContentsMargins(4, 4, 4, 4);
+    patternsLayout->addWidget(patternsLabel);
+    patternsLayout->addWidget(patterns_, 1);
+
+    auto* weightsPage = new QWidget(content);
+    weights_ = new WeightMap(weightsPage);
     weights_->setObjectName(QStringLiteral("WeightMap"));
     weights_->setAccessibleName(QStringLiteral("weight matrix"));
     weights_->setToolTip(
         QStringLiteral("row i: the weights into neuron i; column j: the weights from neuron j"));
-    auto* mapRow = new QHBoxLayout;
-    mapRow->addWidget(weights_);
-    mapRow->addWidget(new WeightScale(content));
-    mapRow->addStretch(1);
-    neuron_ = new NeuronWeights(content);
+    neuron_ = new NeuronWeights(weightsPage);
     neuron_->setObjectName(QStringLiteral("NeuronWeights"));
-    neuronCaption_ = new QLabel(NeuronHint, content);
-    neuronCaption_->setWordWrap(true);
-    auto* right = new QVBoxLayout;
-    right->addWidget(new QLabel(QStringLiteral("The weights, 156 \u00d7 156:"), content));
-    right->addLayout(mapRow);
-    right->addWidget(neuronCaption_);
-    right->addWidget(neuron_);
-    right->addStretch(1);
+    neuronCaption_ = new WrappedLabel(NeuronHint, 4, weightsPage);
 
-    auto* layout = new QHBoxLayout(content);
-    layout->addLayout(left, 0);
-    layout->addWidget(plots_, 1);
-    layout->addLayout(right, 0);
+    neuronCaption_->setObjectName(QStringLiteral("NeuronCaption"));
+    auto* neuronColumn = new QVBoxLayout;
+    neuronColumn->addWidget(neuronCaption_);
+    neuronColumn->addWidget(neuron_);
+    neuronColumn->addStretch(1);
+    auto* weightsLayout = new QGridLayout(weightsPage);
+    weightsLayout->setContentsMargins(4, 4, 4, 4);
+    weightsLayout->addWidget(
+        new QLabel(QStringLiteral("The weights, 156 \u00d7 156:"), weightsPage), 0, 0, 1, 2);
+    weightsLayout->addWidget(weights_, 1, 0);
+    weightsLayout->addWidget(new WeightScale(weightsPage), 1, 1);
+    weightsLayout->addLayout(neuronColumn, 1, 2);
+    weightsLayout->setColumnStretch(2, 1);
+    weightsLayout->setRowStretch(1, 1);
+
+    pages_ = new AdaptivePages(content);
+    pages_->AddPage(plots_, QStringLiteral("Plots"));
+    pages_->AddPage(patternsPage, QStringLiteral("Stored patterns"));
+    pages_->AddPage(weightsPage, QStringLiteral("Weights"));
+
+    auto* top = new QHBoxLayout;
+    top->addLayout(left, 0);
+    top->addWidget(lesson_, 1);
+    auto* layout = new QVBoxLayout(content);
+    layout->addLayout(top, 0);
+    layout->addWidget(pages_, 1);
     scroll_->setWidget(content);
+
+    // The Tab key in the order the controls stand, and a mark a projector shows on the one
+    // that has the focus.
+    setTabOrder(step_, runButton_);
+    setTabOrder(runButton_, pace_);
+    setTabOrder(pace_, zoom_);
+    setTabOrder(zoom_, lesson_->FirstInOrder());
+    setTabOrder(lesson_->LastInOrder(), pages_->Tabs()->tabBar());
+    setTabOrder(pages_->Tabs()->tabBar(), patterns_);
+    new FocusMark(content);
 
     plotsDue_.setSingleShot(true);
     plotsDue_.setInterval(0);
@@ -176,15 +261,16 @@ frmInspector::frmInspector(frmMain& main) : QWidget(nullptr), main_(main) {
     connect(pace_, &QSpinBox::valueChanged, this, &frmInspector::SetPace);
     connect(weights_, &WeightMap::Pointed, this, &frmInspector::ShowNeuron);
     connect(lesson_, &LessonPanel::PlayingChanged, this, &frmInspector::ShowCommands);
-    // The context menu offers the lessons too.
-    setContextMenuPolicy(Qt::ActionsContextMenu);
-    for (const auto& [caption, slot] :
-         {std::pair{QStringLiteral("Play script\u2026"), &LessonPanel::ChooseScript},
-          std::pair{QStringLiteral("Save memory\u2026"), &LessonPanel::ChooseSaveFile},
-          std::pair{QStringLiteral("Open memory\u2026"), &LessonPanel::ChooseOpenFile}}) {
-        auto* action = new QAction(caption, this);
-        connect(action, &QAction::triggered, lesson_, slot);
-        addAction(action);
+    // The context menu offers the lessons too; it pops up without waiting (frm_main.h). The
+    // spin boxes' and scroll bars' own menus would wait in an event loop of their own: theirs is
+    // this one.
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, &frmInspector::ShowMenu);
+    for (QWidget* waiting : findChildren<QAbstractSpinBox*>()) {
+        waiting->setContextMenuPolicy(Qt::NoContextMenu);
+    }
+    for (QWidget* waiting : findChildren<QScrollBar*>()) {
+        waiting->setContextMenuPolicy(Qt::NoContextMenu);
     }
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, [this] {
@@ -193,19 +279,25 @@ frmInspector::frmInspector(frmMain& main) : QWidget(nullptr), main_(main) {
     });
 
     connect(&main_, &frmMain::Changed, this, &frmInspector::Refresh);
+    // The zoom is the main window's; this window follows it, and goes beside it again.
+    connect(zoom_, &QComboBox::activated, this, [this](int index) {
+        if (!mainGone_) {
+            main_.SetZoom(zoom_->itemData(index).toInt());
+        }
+    });
+    connect(&main_, &frmMain::ZoomChanged, this, &frmInspector::FollowZoom);
     connect(&main_, &QObject::destroyed, this, [this] {
         // The main window is gone: nothing more may reach it.
         mainGone_ = true;
         lesson_->Abandon();
-        timer_.stop();
         plotsDue_.stop();
         if (run_) {
             run_->Cancel();
         }
-        if (blocker_ != nullptr) {
-            blocker_->Lift();
-            blocker_->deleteLater();
-            blocker_ = nullptr;
+        LiftBlock();
+        timer_.stop();
+        if (menu_ != nullptr) {
+            menu_->close();
         }
         hide();
         deleteLater();
@@ -217,7 +309,31 @@ frmInspector::frmInspector(frmMain& main) : QWidget(nullptr), main_(main) {
             cells_.insert(cell, k);
         }
     }
+    Zoomed(DesignZoom);
+    ZoomWindow(this, main_.Zoom());
     Refresh();
+}
+
+void frmInspector::Zoomed(int) {
+    // The least widths that come from the texts they must hold, in the fonts the zoom has set.
+    for (QLineEdit* readout : {time_, updates_, changedCells_, rest_, energy_, energyChange_}) {
+        readout->setMinimumWidth(readout->fontMetrics().horizontalAdvance(QString(22, u'0')));
+    }
+    dynamics_->setMinimumWidth(dynamics_->fontMetrics().horizontalAdvance(
+                                   QStringLiteral("continuous, sequential, time step 0.1")) +
+                               8);
+    neuronCaption_->setMinimumWidth(neuron_->sizeHint().width() +
+                                    neuronCaption_->fontMetrics().averageCharWidth() * 6);
+}
+
+void frmInspector::FollowZoom(int percent) {
+    ZoomWindow(this, percent);
+    const QSignalBlocker quiet(zoom_);
+    zoom_->setCurrentIndex(zoom_->findData(percent));
+    if (isVisible()) {
+        scroll_->widget()->layout()->activate();
+        PlaceBesideMain();
+    }
 }
 
 frmInspector::~frmInspector() {
@@ -253,7 +369,12 @@ void frmInspector::Refresh() {
     SetReadout(rest_, t.Rest);
     SetReadout(energy_, t.Energy);
     SetReadout(energyChange_, t.EnergyChange);
-    patterns_->ShowPatterns(window.Stored, t.Patterns, inspection_.Nearest().Index);
+    // The last run's text goes once a letter, noise, Reset or a new start has begun another
+    // count of Updates.
+    if (run_) {
+        SetReadout(runText_, run_->ReadoutText(window));
+    }
+    patterns_->ShowPatterns(window.Stored, t.PatternNames, t.Patterns, inspection_.Nearest().Index);
     // The plots cost the most: drawn once the main window has shown the command's result, for
     // every refresh since in one go.
     if (!plotsDue_.isActive()) {
@@ -301,7 +422,7 @@ void frmInspector::RunToRest() {
     if (mainGone_ || !main_.isEnabled() || lesson_->Playing()) {
         return;
     }
-    run_.emplace(session::DefaultRestLimit);
+    run_.emplace(main_.State(), session::DefaultRestLimit);
     blocker_ = new InputBlock([this](const QWidget* window) { return BlocksInput(window); },
                               [this] { StopRun(); });
     ShowCommands();
@@ -314,6 +435,12 @@ void frmInspector::RunToRest() {
 
 void frmInspector::Tick() {
     if (!run_ || run_->Ended() || mainGone_) {
+        if (run_ && !run_->Ended()) {
+            run_->Cancel();
+        }
+        if (run_) {
+            EndRun();
+        }
         timer_.stop();
         return;
     }
@@ -322,14 +449,7 @@ void frmInspector::Tick() {
         EndRun();
         return;
     }
-    if (!run_->Continues(main_.Net(), Settings())) {
-        EndRun();
-        return;
-    }
-    main_.PressUpdate();
-    run_->CountPress();
-    // Stops at once when that Update has brought the network to rest or to the limit.
-    if (!run_->Continues(main_.Net(), Settings())) {
+    if (!run_->Beat(main_.Net(), Settings(), [this] { main_.PressUpdate(); })) {
         EndRun();
         return;
     }
@@ -343,21 +463,32 @@ void frmInspector::StopRun() {
     }
 }
 
-void frmInspector::EndRun() {
-    timer_.stop();
+void frmInspector::LiftBlock() {
     if (blocker_ != nullptr) {
         // Possibly called from inside the block's own filter (Escape): lifted now, deleted later.
         blocker_->Lift();
         blocker_->deleteLater();
         blocker_ = nullptr;
     }
+}
+
+void frmInspector::EndRun() {
+    // Every way a run ends comes here: the hold on the windows is lifted with it.
+    timer_.stop();
+    const bool wasBlocking = blocker_ != nullptr;
+    LiftBlock();
+    if (mainGone_) {
+        return;
+    }
     SetReadout(runText_, run_->Text());
     ShowCommands();
-    emit RunStopped();
+    if (wasBlocking) {
+        emit RunStopped();
+    }
 }
 
 bool frmInspector::Running() const {
-    return timer_.isActive() || (run_ && !run_->Ended());
+    return run_ && !run_->Ended();
 }
 
 QString frmInspector::RunText() const {
@@ -394,38 +525,98 @@ QLineEdit* frmInspector::PatternReadout(int n) const {
 }
 
 void frmInspector::closeEvent(QCloseEvent* event) {
+    // Whatever the inspector runs or asks ends with it; the opener deletes it later.
     StopRun();
     lesson_->Pause();
+    lesson_->CloseDialog();
+    if (menu_ != nullptr) {
+        menu_->close();
+    }
     event->accept();
+    emit Closed();
+}
+
+QMenu* frmInspector::Menu() const {
+    return menu_;
+}
+
+void frmInspector::ShowMenu(const QPoint& position) {
+    if (mainGone_) {
+        return;
+    }
+    if (menu_ != nullptr) {
+        menu_->close();
+    }
+    // Made for this request, with the entries that can run now, and popped up: the answer
+    // comes through an entry's signal, never from a loop waiting here.
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("InspectorContextMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    struct Entry {
+        QString caption;
+        bool enabled;
+        void (LessonPanel::*slot)();
+    };
+    lesson_->AddLessonEntries(menu);
+    for (const Entry& entry : {Entry{QStringLiteral("Play script\u2026"),
+                                     lesson_->CanChooseScript(), &LessonPanel::ChooseScript},
+                               Entry{QStringLiteral("Save memory\u2026"), lesson_->CanSave(),
+                                     &LessonPanel::ChooseSaveFile},
+                               Entry{QStringLiteral("Open memory\u2026"), lesson_->CanOpen(),
+                                     &LessonPanel::ChooseOpenFile}}) {
+        QAction* action = menu->addAction(entry.caption);
+        action->setEnabled(entry.enabled);
+        connect(action, &QAction::triggered, lesson_, entry.slot);
+    }
+    menu_ = menu;
+    menu->popup(mapToGlobal(position));
 }
 
 void frmInspector::showEvent(QShowEvent* event) {
     if (!placed_) {
         placed_ = true;
         PlaceBesideMain();
+        QTimer::singleShot(FrameCheckEvery, this, &frmInspector::FrameCheck);
     }
     QWidget::showEvent(event);
 }
 
 void frmInspector::PlaceBesideMain() {
-    // Beside the main window, the tops of the two client areas level: on its first show a
-    // window is placed by its client area, its frame not yet known.
-    const QRect frame = main_.frameGeometry();
-    QPoint at(frame.right() + 12, main_.geometry().top());
-    // The whole content where the screen has room for it, less where it has not; the frame
-    // that the window manager adds is taken to be as large as the main window's.
-    const QSize border = frame.size() - main_.size();
-    QSize size = scroll_->widget()->sizeHint();
-    if (const QScreen* screen = main_.screen()) {
-        const QRect free = screen->availableGeometry();
-        size = size.boundedTo(free.size() - border);
-        at.setX(std::max(free.left(),
-                         std::min(at.x(), free.right() + 1 - size.width() - border.width())));
-        at.setY(std::max(free.top(),
-                         std::min(at.y(), free.bottom() + 1 - size.height() - border.height())));
+    const QScreen* screen = main_.screen();
+    if (screen == nullptr) {
+        return;
     }
-    resize(size);
-    move(at);
+    PlacementInput input;
+    input.Available = screen->availableGeometry();
+    input.MainFrame = main_.frameGeometry();
+    // Before the window manager has framed this window, its frame is taken to be the main
+    // window's; once it has, the real one (frameKnown_).
+    const QWidget& framed = frameKnown_ ? static_cast<const QWidget&>(*this) : main_;
+    const QRect frame = framed.frameGeometry();
+    const QRect client = framed.geometry();
+    input.Frame = QMargins(client.left() - frame.left(), client.top() - frame.top(),
+                           frame.right() - client.right(), frame.bottom() - client.bottom());
+    // What must show without scrolling, and what it would like; the scroll area holds it.
+    const QWidget& content = *scroll_->widget();
+    input.Least = content.minimumSizeHint();
+    // As much of the room beside the main window as a plot can use.
+    input.Wanted = content.sizeHint().expandedTo(input.Least).expandedTo(WantedSize);
+    const Placement placement = PlaceInspector(input);
+
+    setGeometry(placement.Client);
+}
+
+void frmInspector::FrameCheck() {
+    // The window manager frames the window some time after it is shown, and says so only by
+    // the frame the toolkit then reports: looked for a few times, then placed again by it.
+    if (frameGeometry() != geometry()) {
+        frameKnown_ = true;
+        PlaceBesideMain();
+        return;
+    }
+    if (++frameChecks_ < FrameChecks) {
+        QTimer::singleShot(FrameCheckEvery, this, &frmInspector::FrameCheck);
+    }
 }
 
 bool frmInspector::eventFilter(QObject* watched, QEvent* event) {

@@ -9,6 +9,7 @@
 #include "ui/classic_controls.h"
 #include "ui/frm_settings.h"
 #include "ui/window_size.h"
+#include "ui/zoom.h"
 
 namespace mnemora::ui {
 namespace {
@@ -201,7 +202,7 @@ frmMain::frmMain(Network& net, RandomSource& random, MessageSink messages,
     // Left 555, top 1710; 8265 by 6300 outside.
     move(Twips(555), Twips(1710));
     new OuterSize(this,  // owned by the window
-                  QSize(Twips(8265), Twips(6300)), Twips(240));
+                  QSize(8265, 6300), 240);
 
     Form_Load();
     Command1->setFocus();
@@ -213,8 +214,21 @@ frmSettings& frmMain::Settings() {
     if (!settings_) {
         settings_ = std::make_unique<frmSettings>(net_, this);
         connect(settings_.get(), &frmSettings::Dismissed, this, &frmMain::Settings_Dismissed);
+        settings_->SetZoom(zoom_);
     }
     return *settings_;
+}
+
+void frmMain::SetZoom(int percent) {
+    if (!IsZoomStep(percent) || percent == zoom_) {
+        return;
+    }
+    zoom_ = percent;
+    ZoomWindow(this, percent);
+    if (settings_) {
+        settings_->SetZoom(percent);
+    }
+    emit ZoomChanged(percent);
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
@@ -271,7 +285,7 @@ void frmMain::Refresh() {
     ShowCount();
     ShowTime();
     Text1->setText(ToQString(main_.LetterText));
-    main_.NoiseEntryOk = 1;
+    session::ResumeNoiseEntry(main_);
     VScroll1->SetValue(main_.NoiseLevel);
     Text3->setText(ToQString(DisplayText(static_cast<int>(main_.NoiseLevel))));
     if (settings_) {

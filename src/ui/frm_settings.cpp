@@ -11,6 +11,7 @@
 #include "ui/classic_controls.h"
 #include "ui/platform.h"
 #include "ui/window_size.h"
+#include "ui/zoom.h"
 
 namespace mnemora::ui {
 
@@ -151,7 +152,7 @@ frmSettings::frmSettings(Network& net, QWidget* mainWindow)
     // one at its left edge.
     move(Twips(2655), Twips(1725));
     new OuterSize(this,  // owned by the window
-                  QSize(Twips(5655), Twips(4050)), Twips(240));
+                  QSize(5655, 4050), 240);
 }
 
 frmSettings::~frmSettings() = default;
@@ -182,6 +183,10 @@ void frmSettings::ShowSettings() {
 }
 
 void frmSettings::reject() {}
+
+void frmSettings::SetZoom(int percent) {
+    ZoomWindow(this, percent);
+}
 
 void frmSettings::changeEvent(QEvent* event) {
     // The dialog has no minimise button, but some window managers offer one anyway; a

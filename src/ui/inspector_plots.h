@@ -1,61 +1,101 @@
 // The inspector's plots against the Update count since the last letter, noise or Reset: the
 // energy, and the overlap m with each stored pattern. They follow the inspector's history
-// (session::Inspection::Trace): a refresh adds the points that are new and redraws the last one
-// it had shown (which may have changed since), all in one batch per series; only a history that
-// lost points is drawn afresh.
+// (session::Inspection::Trace), in which every Update is a point (also those inside a script's
+// `update K` or `settle`): each point is drawn as a mark, and only points of successive
+// Updates are joined by a line (session::JoinedRuns), so no line ever crosses Updates that
+// the history does not hold.
+//
+// Each stored pattern has a colour and a mark of its own (a qualitative palette of nine
+// colours with three marks, so that up to 27 stay apart) and its name in the legend ("A",
+// "A (2)", "pattern 3"); the one nearest the state is drawn bold. With more patterns than
+// MostPatternsShown, only the MostNearShown nearest are drawn, and the plot says so.
 #pragma once
 
+#include <QString>
 #include <QWidget>
-#include <cstdint>
 #include <vector>
 
 #include "session/inspection.h"
+#include "ui/zoom.h"
 
 class QChart;
 class QChartView;
+class QGridLayout;
+class QLabel;
 class QLineSeries;
+class QScatterSeries;
 class QValueAxis;
 
 namespace mnemora::ui {
 
-class InspectorPlots : public QWidget {
+class InspectorPlots : public QWidget, public Zoomable {
     Q_OBJECT
   public:
+    /// Up to this many stored patterns, every one is drawn.
+    static constexpr int MostPatternsShown = 26;
+    /// With more, the ones nearest the state, this many.
+    static constexpr int MostNearShown = 8;
+    /// The most stretches of joined points drawn as lines per series (the latest ones); older
+    /// ones keep their marks.
+    static constexpr int MostLines = 16;
+
     explicit InspectorPlots(QWidget* parent);
     ~InspectorPlots() override;
 
-    /// Brings both plots up to `inspection`'s history, however many points it has gained since
-    /// the last call, the series of its nearest pattern drawn bold.
+    /// Brings both plots up to `inspection`'s history, the nearest pattern drawn bold, and the
+    /// legend to the names of the patterns shown. Reads `inspection` only.
     void ShowTrace(const session::Inspection& inspection);
 
-    /// The energy series and the overlap series of pattern k (from 0), for those who check.
-    const QLineSeries& EnergySeries() const { return *energy_; }
-    const QLineSeries& OverlapSeries(int k) const {
-        return *overlaps_[static_cast<std::size_t>(k)];
-    }
-    int OverlapSeriesCount() const { return static_cast<int>(overlaps_.size()); }
+    /// What the plots show, for those who check: the marks of the energy, and those of the
+    /// n-th pattern shown (from 0) with its pattern's index and name; the lines of each.
+    const QScatterSeries& EnergyMarks() const { return *energyMarks_; }
+    const std::vector<QLineSeries*>& EnergyLines() const { return energyLines_; }
+    int PatternsShown() const { return static_cast<int>(shown_.size()); }
+    const QScatterSeries& OverlapMarks(int n) const;
+    const std::vector<QLineSeries*>& OverlapLines(int n) const;
+    int ShownPattern(int n) const;
+    /// The legend's entries, in order.
+    QStringList LegendEntries() const;
+    /// The overlap plot's title (it says when only the nearest patterns are drawn).
+    QString OverlapTitle() const;
+
+    /// The plots' least size, their texts and their marks follow the window's zoom.
+    void Zoomed(int percent) override;
+
+    /// The colour and the mark of the n-th pattern of the palette.
+    static QColor PatternColour(int n);
+    static int PatternMarkShape(int n);
 
   private:
-    QLineSeries* NewOverlapSeries(int k);
-    void Redraw(const std::vector<session::TracePoint>& trace);
-    void Extend(const std::vector<session::TracePoint>& trace);
+    struct Shown {
+        int pattern = -1;  // the stored pattern's index
+        QScatterSeries* marks = nullptr;
+        std::vector<QLineSeries*> lines;
+    };
+
+    void Draw(const std::vector<session::TracePoint>& trace);
+    void ChoosePatterns(const session::Inspection& inspection);
+    void ShowLegend(const std::vector<std::string>& names);
     void FitAxes(const std::vector<session::TracePoint>& trace);
-    void Emphasise(int nearest);
 
     QChart* energyChart_;
     QChart* overlapChart_;
     QChartView* energyView_;
     QChartView* overlapView_;
-    QLineSeries* energy_;
-    std::vector<QLineSeries*> overlaps_;
     QValueAxis* energyX_;
     QValueAxis* energyY_;
     QValueAxis* overlapX_;
     QValueAxis* overlapY_;
-    std::uint64_t generation_ = 0;
-    bool drawn_ = false;
-    std::size_t shown_ = 0;  // the points of the history in the series
+    QScatterSeries* energyMarks_;
+    std::vector<QLineSeries*> energyLines_;
+    std::vector<Shown> shown_;
+    QWidget* legend_;
+    QGridLayout* legendLayout_;
+    std::vector<QLabel*> legendEntries_;  // the names
+    std::vector<QLabel*> legendMarks_;    // beside each, its mark
+    int legendColumns_ = 0;
     int bold_ = -1;
+    qreal markSize_;
 };
 
 }  // namespace mnemora::ui

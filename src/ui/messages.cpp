@@ -5,6 +5,8 @@
 #include <QIcon>
 #include <QMessageBox>
 
+#include "ui/zoom.h"
+
 namespace mnemora::ui {
 
 void ShowMessageBox(QWidget* parent, const QString& text) {
@@ -15,9 +17,12 @@ void ShowMessageBox(QWidget* parent, const QString& text) {
     }
     // Wide enough for its title and buttons, as a message box of the classic toolkit.
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
-        grid->addItem(new QSpacerItem(240, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+        grid->addItem(new QSpacerItem(ZoomedPixels(240, ZoomOf(parent)), 0, QSizePolicy::Minimum,
+                                      QSizePolicy::Fixed),
                       grid->rowCount(), 0, 1, grid->columnCount());
     }
+    // At the zoom of the window it speaks for.
+    ZoomWindow(&box, ZoomOf(parent));
     box.exec();
 }
 

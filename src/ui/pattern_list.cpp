@@ -4,13 +4,44 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPixmap>
 #include <QVBoxLayout>
 
-#include "ui/classic_controls.h"
 #include "readout.h"
+#include "ui/classic_controls.h"
 
 namespace mnemora::ui {
+namespace {
+
+// A pattern's name beside its picture, painted rather than a label: a screen reader finds the
+// name on the readout beside it, once.
+class NameTag : public QWidget {
+  public:
+    explicit NameTag(QWidget* parent) : QWidget(parent) {}
+    void SetText(const QString& text) {
+        if (text != text_) {
+            text_ = text;
+            update();
+        }
+    }
+    const QString& Text() const { return text_; }
+    QSize sizeHint() const override {
+        return QSize(fontMetrics().horizontalAdvance(QStringLiteral("pattern 000")),
+                     fontMetrics().height());
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.drawText(rect(), Qt::AlignRight | Qt::AlignVCenter, text_);
+    }
+
+  private:
+    QString text_;
+};
+
+}  // namespace
 
 QImage PatternPicture(const session::Pattern& pattern, int scale) {
     QImage cells(GridColumns, GridRows, QImage::Format_RGB32);
@@ -31,17 +62,29 @@ PatternList::PatternList(QWidget* parent) : QScrollArea(parent), content_(new QW
     layout_ = new QVBoxLayout(content_);
     layout_->setContentsMargins(2, 2, 2, 2);
     layout_->setSpacing(2);
-    empty_ = new QLabel(QStringLiteral("No pattern stored: \"learn\" stores the grid."), content_);
-    empty_->setWordWrap(true);
+    empty_ = new WrappedLabel(QStringLiteral("No pattern stored: \"learn\" stores the grid."), 1,
+                              content_);
     layout_->addWidget(empty_);
     layout_->addStretch(1);
     setWidget(content_);
-    // Room for the longest text beside the number and the picture, and for the scroll bar.
+    Zoomed(DesignZoom);
+}
+
+void PatternList::Zoomed(int percent) {
+    scale_ = ZoomedPixels(PictureScale, percent);
+    // Four rows at least: a row is as tall as its picture and its margins.
+    setMinimumHeight(LeastRows * (GridRows * scale_ + 8) + 8);
+    // Room for the longest text beside the name and the picture, and for the scroll bar.
     const QFontMetrics metrics = fontMetrics();
-    setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("000")) + GridColumns * 3 +
+    setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("pattern 000")) +
+                    GridColumns * scale_ +
                     metrics.horizontalAdvance(
                         QStringLiteral("m -0.987, distance 155, inverse 155, nearest (inverse)")) +
-                    56);
+                    ZoomedPixels(56, percent));
+    for (Row& row : rows_) {
+        row.picture->setPixmap(QPixmap::fromImage(PatternPicture(row.pattern, scale_)));
+        row.name->setFixedWidth(row.name->sizeHint().width());
+    }
 }
 
 PatternList::~PatternList() = default;
@@ -56,16 +99,17 @@ void PatternList::AddRow(const session::Pattern& pattern) {
     row.frame->setLineWidth(2);
     auto* h = new QHBoxLayout(row.frame);
     h->setContentsMargins(3, 2, 3, 2);
-    auto* number = new QLabel(QString::number(n), row.frame);
-    number->setFixedWidth(number->fontMetrics().horizontalAdvance(QStringLiteral("000")));
-    number->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    h->addWidget(number);
+    auto* name = new NameTag(row.frame);
+    name->SetText(QStringLiteral("pattern %1").arg(n));
+    name->setFixedWidth(name->sizeHint().width());
+    row.name = name;
+    h->addWidget(name);
     row.picture = new QLabel(row.frame);
-    row.picture->setPixmap(QPixmap::fromImage(PatternPicture(pattern, 3)));
+    row.picture->setPixmap(QPixmap::fromImage(PatternPicture(pattern, scale_)));
     h->addWidget(row.picture);
     row.readout = NewReadout(row.frame, QStringLiteral("pattern %1").arg(n),
-                             QStringLiteral("overlap m with stored pattern %1, and the Hamming "
-                                            "distances to it and to its inverse")
+                             QStringLiteral("the overlap m with stored pattern %1, and the "
+                                            "Hamming distances to it and to its inverse")
                                  .arg(n));
     h->addWidget(row.readout, 1);
     // Before the stretch at the end.
@@ -81,6 +125,7 @@ void PatternList::Frame(int index, bool on) {
 }
 
 void PatternList::ShowPatterns(const std::vector<session::Pattern>& stored,
+                               const std::vector<std::string>& names,
                                const std::vector<std::string>& texts, int nearest) {
     while (rows_.size() > stored.size()) {
         delete rows_.back().frame;
@@ -93,13 +138,22 @@ void PatternList::ShowPatterns(const std::vector<session::Pattern>& stored,
         Row& row = rows_[k];
         if (row.pattern != stored[k]) {
             row.pattern = stored[k];
-            row.picture->setPixmap(QPixmap::fromImage(PatternPicture(row.pattern, 3)));
+            row.picture->setPixmap(QPixmap::fromImage(PatternPicture(row.pattern, scale_)));
         }
     }
     while (rows_.size() < stored.size()) {
         AddRow(stored[rows_.size()]);
     }
     empty_->setVisible(rows_.empty());
+    for (std::size_t k = 0; k < rows_.size() && k < names.size(); ++k) {
+        const QString name = QString::fromStdString(names[k]);
+        auto* tag = static_cast<NameTag*>(rows_[k].name);
+        if (tag->Text() != name || rows_[k].readout->accessibleName() != name) {
+            tag->SetText(name);
+            // A screen reader reads the readout by the pattern's name.
+            rows_[k].readout->setAccessibleName(name);
+        }
+    }
     for (std::size_t k = 0; k < rows_.size() && k < texts.size(); ++k) {
         SetReadout(rows_[k].readout, texts[k]);
     }

@@ -1,5 +1,7 @@
 #include "readout.h"
 
+#include <QEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
 
@@ -13,10 +15,32 @@ QLineEdit* NewReadout(QWidget* parent, const QString& accessibleName, const QStr
     readout->setToolTip(description);
     readout->setReadOnly(true);
     readout->setFrame(false);
+    // Read by name, never a stop of the Tab key: it does nothing with keys.
+    readout->setFocusPolicy(Qt::NoFocus);
     QPalette pal = readout->palette();
     pal.setColor(QPalette::Base, pal.color(QPalette::Window));
     readout->setPalette(pal);
     return readout;
+}
+
+WrappedLabel::WrappedLabel(const QString& text, int lines, QWidget* parent)
+    : QLabel(text, parent), lines_(lines) {
+    setWordWrap(true);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    SetLines(lines);
+}
+
+void WrappedLabel::SetLines(int lines) {
+    lines_ = lines;
+    setMinimumHeight(fontMetrics().lineSpacing() * lines_ + contentsMargins().top() +
+                     contentsMargins().bottom());
+}
+
+void WrappedLabel::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        SetLines(lines_);
+    }
 }
 
 void SetReadout(QLineEdit* readout, const std::string& text) {

@@ -29,8 +29,27 @@ WeightMap::WeightMap(QWidget* parent)
     : QWidget(parent), image_(NeuronCount, NeuronCount, QImage::Format_RGB32) {
     image_.fill(Qt::white);
     setMouseTracking(true);
-    setFixedSize(sizeHint());
+    // At least a pixel a weight, two where there is room; always square.
+    setMinimumSize(NeuronCount, NeuronCount);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     setCursor(Qt::CrossCursor);
+}
+
+void WeightMap::Zoomed(int percent) {
+    setMinimumSize(ZoomedPixels(NeuronCount, percent), ZoomedPixels(NeuronCount, percent));
+}
+
+void WeightMap::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // No wider than tall: the colour scale stands right beside the square.
+    if (maximumWidth() != std::max(minimumWidth(), height())) {
+        setMaximumWidth(std::max(minimumWidth(), height()));
+    }
+}
+
+QRect WeightMap::Square() const {
+    const int side = std::max(1, std::min(width(), height()));
+    return QRect(0, 0, side, side);
 }
 
 WeightMap::~WeightMap() = default;
@@ -59,12 +78,13 @@ QSize WeightMap::sizeHint() const {
 
 void WeightMap::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.drawImage(rect(), image_);
+    painter.drawImage(Square(), image_);
 }
 
 void WeightMap::Point(const QPointF& position) {
-    const int row = static_cast<int>(position.y()) / Scale;
-    if (row >= 0 && row < NeuronCount && position.x() >= 0 && position.x() < width()) {
+    const QRect square = Square();
+    const int row = static_cast<int>(position.y() * NeuronCount / square.height());
+    if (row >= 0 && row < NeuronCount && position.x() >= 0 && position.x() < square.width()) {
         emit Pointed(row);
     }
 }
@@ -78,11 +98,18 @@ void WeightMap::mousePressEvent(QMouseEvent* event) {
 }
 
 WeightScale::WeightScale(QWidget* parent) : QWidget(parent) {
-    setFixedSize(sizeHint());
+    // As tall as the map beside it.
+    setFixedWidth(sizeHint().width());
+    setMinimumHeight(NeuronCount);
 }
 
 QSize WeightScale::sizeHint() const {
-    return QSize(56, NeuronCount * WeightMap::Scale);
+    return QSize(ZoomedPixels(56, ZoomOf(this)), NeuronCount * WeightMap::Scale);
+}
+
+void WeightScale::Zoomed(int percent) {
+    setFixedWidth(ZoomedPixels(56, percent));
+    setMinimumHeight(ZoomedPixels(NeuronCount, percent));
 }
 
 void WeightScale::paintEvent(QPaintEvent*) {
@@ -123,20 +150,26 @@ void NeuronWeights::ShowNeuron(const Network& net, int k) {
 }
 
 QSize NeuronWeights::sizeHint() const {
-    return QSize(GridColumns * Scale + 1, GridRows * Scale + 1);
+    return QSize(GridColumns * scale_ + 1, GridRows * scale_ + 1);
+}
+
+void NeuronWeights::Zoomed(int percent) {
+    scale_ = ZoomedPixels(Scale, percent);
+    setFixedSize(sizeHint());
+    update();
 }
 
 void NeuronWeights::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.drawImage(QRect(0, 0, GridColumns * Scale, GridRows * Scale), image_);
+    painter.drawImage(QRect(0, 0, GridColumns * scale_, GridRows * scale_), image_);
     painter.setPen(QColor(64, 64, 64));
-    painter.drawRect(0, 0, GridColumns * Scale, GridRows * Scale);
+    painter.drawRect(0, 0, GridColumns * scale_, GridRows * scale_);
     if (neuron_ >= 0) {
         QPen pen(Qt::black);
         pen.setWidth(2);
         painter.setPen(pen);
-        painter.drawRect((neuron_ % GridColumns) * Scale + 1, (neuron_ / GridColumns) * Scale + 1,
-                         Scale - 2, Scale - 2);
+        painter.drawRect((neuron_ % GridColumns) * scale_ + 1, (neuron_ / GridColumns) * scale_ + 1,
+                         scale_ - 2, scale_ - 2);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "engine/network.h"
+#include "ui/zoom.h"
 
 namespace mnemora::ui {
 
@@ -16,11 +17,12 @@ namespace mnemora::ui {
 QColor WeightColour(float weight);
 
 /// The weight matrix as a heat map, row i the weights into neuron i, column j those from
-/// neuron j, two pixels a weight. Pointing at a row (or clicking it) reports that neuron.
-class WeightMap : public QWidget {
+/// neuron j, in the largest square the widget holds (two pixels a weight where it can, at least
+/// one). Pointing at a row (or clicking it) reports that neuron.
+class WeightMap : public QWidget, public Zoomable {
     Q_OBJECT
   public:
-    /// Pixels a weight takes each way.
+    /// Pixels a weight takes each way where there is room.
     static constexpr int Scale = 2;
 
     explicit WeightMap(QWidget* parent);
@@ -31,6 +33,8 @@ class WeightMap : public QWidget {
     bool ShowWeights(const Network& net);
 
     QSize sizeHint() const override;
+    /// At least a pixel a weight times the zoom.
+    void Zoomed(int percent) override;
 
   signals:
     /// The pointer is over row `neuron`, or the row was clicked.
@@ -40,9 +44,11 @@ class WeightMap : public QWidget {
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     void Point(const QPointF& position);
+    QRect Square() const;
 
     QImage image_;
     std::unique_ptr<decltype(Network::Weights)> drawn_;
@@ -50,10 +56,11 @@ class WeightMap : public QWidget {
 
 /// The colour scale of the weight pictures: a vertical bar from +1 (red, at the top) through 0
 /// (white) to -1 (blue), labelled.
-class WeightScale : public QWidget {
+class WeightScale : public QWidget, public Zoomable {
   public:
     explicit WeightScale(QWidget* parent);
     QSize sizeHint() const override;
+    void Zoomed(int percent) override;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -61,9 +68,9 @@ class WeightScale : public QWidget {
 
 /// The 156 weights into one neuron, Weights(k, j) drawn at cell j of the 12 x 13 grid, with the
 /// neuron's own cell outlined. Empty until a neuron is shown.
-class NeuronWeights : public QWidget {
+class NeuronWeights : public QWidget, public Zoomable {
   public:
-    /// Pixels a cell takes each way.
+    /// Pixels a cell takes each way, at 100 %.
     static constexpr int Scale = 12;
 
     explicit NeuronWeights(QWidget* parent);
@@ -74,6 +81,8 @@ class NeuronWeights : public QWidget {
     int Neuron() const { return neuron_; }
 
     QSize sizeHint() const override;
+    /// Cells of Scale pixels times the zoom.
+    void Zoomed(int percent) override;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -81,6 +90,7 @@ class NeuronWeights : public QWidget {
   private:
     QImage image_;
     int neuron_ = -1;
+    int scale_ = Scale;
 };
 
 }  // namespace mnemora::ui

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <vector>
 
+#include "engine/bit_cast.h"
 #include "engine/recall.h"
 #include "engine/storage.h"
 #include "test_support.h"
@@ -189,6 +191,22 @@ TEST_F(OnePattern, TwoPhaseAtTimeStepOneTenthKeepsThePattern) {
         }
         EXPECT_NEAR(common, approx[step], 5e-7 * 10) << step;
     }
+}
+
+// The exponentials behind Transfer come from the C library, which differs between the native
+// build (glibc) and the WebAssembly one (musl): the outputs of a million potentials spread over
+// -1 .. 1 must hash as they do natively.
+TEST(Transfer, TheSameBitsOnEveryBuild) {
+    std::uint64_t hash = 14695981039346656037u;  // FNV-1a over the output bits
+    const std::uint32_t top = Bits(1.0f);
+    for (std::uint32_t k = 0; k < 1000000; ++k) {
+        const std::uint32_t magnitude =
+            static_cast<std::uint32_t>(static_cast<std::uint64_t>(k) * top / 999999);
+        for (const std::uint32_t bits : {magnitude, magnitude | 0x80000000u}) {
+            hash = (hash ^ Bits(Transfer(BitCast<float>(bits)))) * 1099511628211u;
+        }
+    }
+    EXPECT_EQ(hash, 5446283144336357524u);
 }
 
 }  // namespace

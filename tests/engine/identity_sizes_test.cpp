@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -14,9 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/bit_cast.h"
 #include "engine/sized_network.h"
 #include "engine/storage.h"
 #include "field_kernels.h"
+#include "kernel_levels.h"
 #include "neurons.h"
 #include "reference/reference.h"
 #include "scalar_rules.h"
@@ -27,22 +28,7 @@ namespace {
 using detail::Kernels;
 
 std::uint32_t Bits(float f) {
-    return std::bit_cast<std::uint32_t>(f);
-}
-
-std::vector<Kernels> Levels() {
-    std::vector<Kernels> levels = {Kernels::Plain};
-    if (detail::BestKernels() != Kernels::Plain) {
-        levels.push_back(Kernels::Avx2);
-    }
-    if (detail::BestKernels() == Kernels::Avx512) {
-        levels.push_back(Kernels::Avx512);
-    }
-    return levels;
-}
-
-const char* LevelName(Kernels k) {
-    return k == Kernels::Plain ? "plain" : (k == Kernels::Avx2 ? "AVX2" : "AVX-512");
+    return BitCast<std::uint32_t>(f);
 }
 
 ::testing::AssertionResult Same(const SizedNetwork& e, const SizedNetwork& r) {
@@ -129,16 +115,16 @@ void CompareRules(const SizedNetwork& base, Generator& g, int steps) {
                 SizedNetwork ref = base;
                 SetStart(ref, kind, g);
                 ref.TimeStep = timeStep;
-                const std::vector<Kernels> levels = Levels();
+                const std::vector<Kernels> levels = test::AvailableKernels();
                 std::vector<SizedNetwork> engines(levels.size(), ref);
                 for (int step = 1; step <= steps; ++step) {
                     rule.reference(ref);
                     for (std::size_t k = 0; k < levels.size(); ++k) {
                         rule.engine(detail::NeuronsOf(engines[k]), levels[k]);
                         ASSERT_TRUE(Same(engines[k], ref))
-                            << rule.name << ", N = " << base.N << ", " << LevelName(levels[k])
-                            << ", time step " << timeStep << ", start " << kind << ", step "
-                            << step;
+                            << rule.name << ", N = " << base.N << ", "
+                            << test::KernelsName(levels[k]) << ", time step " << timeStep
+                            << ", start " << kind << ", step " << step;
                     }
                 }
             }
@@ -158,7 +144,8 @@ TEST_P(SizedNetworks, LearnAndEveryRuleAgreeWithTheReference) {
     const auto [n, count] = GetParam();
     Generator g(static_cast<std::uint32_t>(31 * n + count));
     SizedNetwork ref(n);
-    std::vector<SizedNetwork> engines(Levels().size(), SizedNetwork(n));
+    const std::vector<Kernels> levels = test::AvailableKernels();
+    std::vector<SizedNetwork> engines(levels.size(), SizedNetwork(n));
     for (int p = 1; p <= count; ++p) {
         for (int i = 0; i < n; ++i) {
             ref.State[i] = g.Sign();
@@ -169,9 +156,9 @@ TEST_P(SizedNetworks, LearnAndEveryRuleAgreeWithTheReference) {
             engines[k].State = ref.State;
             ++engines[k].PatternCount;
             detail::LearnHebb(detail::RowsOf(engines[k]), engines[k].State.data(),
-                              engines[k].PatternCount, Levels()[k]);
+                              engines[k].PatternCount, levels[k]);
             ASSERT_TRUE(Same(engines[k], ref))
-                << "N = " << n << ", pattern " << p << ", " << LevelName(Levels()[k]);
+                << "N = " << n << ", pattern " << p << ", " << test::KernelsName(levels[k]);
         }
     }
     CompareRules(ref, g, 2);

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -13,18 +12,20 @@
 #include <string>
 #include <vector>
 
+#include "engine/bit_cast.h"
 #include "engine/network.h"
 #include "engine/recall.h"
 #include "engine/storage.h"
 #include "engine/update_step.h"
 #include "field_kernels.h"
+#include "kernel_levels.h"
 #include "reference/reference.h"
 
 namespace mnemora {
 namespace {
 
 std::uint32_t Bits(float f) {
-    return std::bit_cast<std::uint32_t>(f);
+    return BitCast<std::uint32_t>(f);
 }
 
 // Index of the first element that differs bit for bit, or -1.
@@ -77,30 +78,8 @@ int FirstPotentialDifference(const Network& a, const Network& b) {
 
 using detail::Kernels;
 
-// Every set of kernels this processor runs: the engine must agree with the reference on
-// each, not only on the best one.
-std::vector<Kernels> AvailableKernels() {
-    std::vector<Kernels> levels = {Kernels::Plain};
-    if (detail::BestKernels() != Kernels::Plain) {
-        levels.push_back(Kernels::Avx2);
-    }
-    if (detail::BestKernels() == Kernels::Avx512) {
-        levels.push_back(Kernels::Avx512);
-    }
-    return levels;
-}
-
-const char* KernelsName(Kernels k) {
-    switch (k) {
-        case Kernels::Plain:
-            return "plain";
-        case Kernels::Avx2:
-            return "AVX2";
-        case Kernels::Avx512:
-            return "AVX-512";
-    }
-    return "?";
-}
+using test::AvailableKernels;
+using test::KernelsName;
 
 // One update rule, as the engine has it and as the reference has it.
 struct Rule {
@@ -146,10 +125,10 @@ float HalfCrossing(float lo, float hi) {
     std::uint32_t b = Bits(hi);
     while (b - a > 1) {
         const std::uint32_t mid = a + (b - a) / 2;
-        const bool above = std::fabs(reference::Transfer(std::bit_cast<float>(mid))) > 0.5f;
+        const bool above = std::fabs(reference::Transfer(BitCast<float>(mid))) > 0.5f;
         (above == aboveAtLo ? a : b) = mid;
     }
-    return std::bit_cast<float>(b);
+    return BitCast<float>(b);
 }
 
 // Potentials whose outputs lie within a few parts in 2^15 of +-0.5, both signs.

@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "engine/bit_cast.h"
 #include "engine/field_choice.h"
 #include "test_support.h"
 
@@ -370,8 +370,7 @@ TEST(Projection, GrownPatternByPatternGivesTheWeightsOfAllAtOnce) {
             const ProjectionOutcome outcome = LearnProjection({once, n}, {states, n});
             EXPECT_EQ(grown.Dependent(), outcome.Dependent) << n << " neurons, pattern " << p;
             for (std::size_t k = 0; k < once.size(); ++k) {
-                ASSERT_EQ(std::bit_cast<std::uint32_t>(stepwise[k]),
-                          std::bit_cast<std::uint32_t>(once[k]))
+                ASSERT_EQ(BitCast<std::uint32_t>(stepwise[k]), BitCast<std::uint32_t>(once[k]))
                     << n << " neurons, pattern " << p << ", weight " << k;
             }
         }
@@ -418,8 +417,7 @@ TEST(Storkey, GivesTheLiteralRulesWeights) {
             }
         }
         for (std::size_t k = 0; k < fast.size(); ++k) {
-            ASSERT_EQ(std::bit_cast<std::uint32_t>(fast[k]),
-                      std::bit_cast<std::uint32_t>(literal[k]))
+            ASSERT_EQ(BitCast<std::uint32_t>(fast[k]), BitCast<std::uint32_t>(literal[k]))
                 << n << " neurons, weight " << k;
         }
     }
@@ -512,8 +510,7 @@ TEST(DiederichOpper, GivesTheLiteralRulesWeightsAndEveryMarginOnceConverged) {
         EXPECT_EQ(outcome, LiteralDiederichOpper(literal, xi, c.n, c.settings))
             << c.n << " neurons, " << c.count << " patterns";
         for (std::size_t k = 0; k < fast.size(); ++k) {
-            ASSERT_EQ(std::bit_cast<std::uint32_t>(fast[k]),
-                      std::bit_cast<std::uint32_t>(literal[k]))
+            ASSERT_EQ(BitCast<std::uint32_t>(fast[k]), BitCast<std::uint32_t>(literal[k]))
                 << c.n << " neurons, " << c.count << " patterns, weight " << k;
         }
         if (!outcome.Converged) {

@@ -1,11 +1,11 @@
 // Small helpers shared by the engine's tests.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 #include <random>
 #include <vector>
 
+#include "engine/bit_cast.h"
 #include "engine/network.h"
 #include "engine/storage.h"
 
@@ -13,7 +13,7 @@ namespace mnemora::test {
 
 /// The bits of a float, so that tests compare values exactly (and tell -0 from +0).
 inline std::uint32_t Bits(float f) {
-    return std::bit_cast<std::uint32_t>(f);
+    return BitCast<std::uint32_t>(f);
 }
 
 /// A pattern of +1/-1 values, one per neuron.

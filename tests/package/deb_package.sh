@@ -34,6 +34,7 @@ done
 expected="./usr/bin/mnemora
 ./usr/bin/mnemora-lab
 ./usr/share/applications/mnemora.desktop
+./usr/share/doc/mnemora/copyright
 ./usr/share/icons/hicolor/32x32/apps/mnemora.png
 ./usr/share/man/man1/mnemora-lab.1
 ./usr/share/man/man1/mnemora.1
@@ -57,4 +58,10 @@ for program in mnemora mnemora-lab; do
 done
 cmp -s "$root/usr/share/mnemora/pattern2" "$(dirname "$0")/../../data/pattern2" ||
     fail "the packaged letter file differs from data/pattern2"
+copyright=$root/usr/share/doc/mnemora/copyright
+head -n 1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "the copyright file is not in the machine-readable format"
+grep -qx 'License: MIT' "$copyright" || fail "the copyright file names no MIT licence"
+grep -qx 'Copyright: The Mnemora developers' "$copyright" ||
+    fail "the copyright file names no copyright holder"
 echo "PASS: $(basename "$deb"), Depends: $depends"

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <string>
 
+#include "engine/bit_cast.h"
 #include "engine/storage.h"
 #include "pattern_test_support.h"
 
@@ -76,13 +76,12 @@ struct Session {
 void ExpectSameNetwork(const Network& a, const Network& b) {
     EXPECT_EQ(a.State, b.State);
     for (int i = 0; i < NeuronCount; ++i) {
-        EXPECT_EQ(std::bit_cast<std::uint32_t>(a.Potential[i]),
-                  std::bit_cast<std::uint32_t>(b.Potential[i]))
+        EXPECT_EQ(BitCast<std::uint32_t>(a.Potential[i]), BitCast<std::uint32_t>(b.Potential[i]))
             << "potential " << i;
     }
     EXPECT_EQ(a.Weights, b.Weights);
     EXPECT_EQ(a.PatternCount, b.PatternCount);
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(a.TimeStep), std::bit_cast<std::uint32_t>(b.TimeStep));
+    EXPECT_EQ(BitCast<std::uint32_t>(a.TimeStep), BitCast<std::uint32_t>(b.TimeStep));
 }
 
 // After a load the grid shows the bitmap and the network agrees with it exactly.
@@ -91,11 +90,11 @@ void ExpectLoaded(const Session& s, const Network& before, const Bitmap& bitmap)
     for (int k = 0; k < NeuronCount; ++k) {
         const int expected = bitmap[static_cast<std::size_t>(k)] == 1 ? 1 : -1;
         EXPECT_EQ(s.net.State[k], expected) << "cell " << k;
-        EXPECT_EQ(std::bit_cast<std::uint32_t>(s.net.Potential[k]),
-                  std::bit_cast<std::uint32_t>(static_cast<float>(expected)))
+        EXPECT_EQ(BitCast<std::uint32_t>(s.net.Potential[k]),
+                  BitCast<std::uint32_t>(static_cast<float>(expected)))
             << "cell " << k;
     }
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(s.elapsed), 0u);
+    EXPECT_EQ(BitCast<std::uint32_t>(s.elapsed), 0u);
     EXPECT_EQ(s.box, "");
     EXPECT_EQ(s.net.Weights, before.Weights);
     EXPECT_EQ(s.net.PatternCount, before.PatternCount);
@@ -199,8 +198,7 @@ TEST(ApplyLetter, EmptyBoxClearsTheGridWithoutAFile) {
     EXPECT_EQ(s.grid, CellGrid{});
     for (int k = 0; k < NeuronCount; ++k) {
         EXPECT_EQ(s.net.State[k], -1);
-        EXPECT_EQ(std::bit_cast<std::uint32_t>(s.net.Potential[k]),
-                  std::bit_cast<std::uint32_t>(-1.0f));
+        EXPECT_EQ(BitCast<std::uint32_t>(s.net.Potential[k]), BitCast<std::uint32_t>(-1.0f));
     }
     EXPECT_EQ(s.elapsed, 2.5f);
     EXPECT_EQ(s.net.Weights, before.Weights);

@@ -2,20 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <random>
 #include <set>
 #include <vector>
 
+#include "engine/bit_cast.h"
 #include "engine/storage.h"
 
 namespace mnemora {
 namespace {
 
 std::uint32_t Bits(float f) {
-    return std::bit_cast<std::uint32_t>(f);
+    return BitCast<std::uint32_t>(f);
 }
 
 // ---- RandomUniform ---------------------------------------------------------------------
@@ -195,7 +195,7 @@ TEST(ApplyNoise, LevelZeroDrawsNothingButReadsTheGridBack) {
 
     ApplyNoise(net, grid, elapsed, random, 0);
 
-    EXPECT_EQ(random.generator, std::mt19937{});
+    EXPECT_EQ(random.generator, MersenneTwister{});
     EXPECT_EQ(grid.CellColour(12), OnColour);
     for (int k = 0; k < NeuronCount; ++k) {
         EXPECT_EQ(net.State[k], k == 12 ? 1 : -1);

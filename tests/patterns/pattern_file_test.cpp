@@ -202,6 +202,10 @@ TEST(ReadPatternNumbers, FolderNamedPattern2) {
 
 // A pipe would keep the load waiting for a writer: it is refused before it is opened.
 TEST(ReadPatternNumbers, PipeNamedPattern2) {
+#if defined(__EMSCRIPTEN__)
+    GTEST_SKIP() << "node's emulation of the machine's files, which the WebAssembly tests read "
+                    "through, has no named pipes";
+#endif
     TempFolder dir;
     const auto path = dir.path() / "pattern2";
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
@@ -222,6 +226,10 @@ TEST(ReadPatternNumbers, LinkToAPatternFile) {
 }
 
 TEST(ReadPatternNumbers, UnreadableFile) {
+#if defined(__EMSCRIPTEN__)
+    GTEST_SKIP() << "node's emulation of the machine's files, which the WebAssembly tests read "
+                    "through, does not check permissions";
+#endif
     TempFolder dir;
     const auto path = dir.Write("pattern2", test::PatternText(1));
     std::filesystem::permissions(path, std::filesystem::perms::none);

@@ -1,7 +1,9 @@
 // The inspector's model and its texts: readouts, energy and its change, the history per Update
 // and the run to rest one Update at a time, against values worked out by hand.
+#include <functional>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "session/inspection.h"
 #include "session/readouts.h"
 #include "session/rest_run.h"
+#include "session/script.h"
 #include "session_test_support.h"
 
 namespace mnemora::session {
@@ -339,7 +342,142 @@ TEST(InspectionTrace, ThinsOutWhenFull) {
     EXPECT_EQ(in.Generation(), generation + 1);
 }
 
+// Every Update inside one command is a point when the command announces it (ScriptControl's
+// Updated, here as the window wires it): one stored pattern p, three cells off it (-11250),
+// back at p after the first Update (-12168) and staying there.
+TEST(InspectionTrace, EveryUpdateOfACommandOfManyIsAPoint) {
+    for (const bool watched : {true, false}) {
+        auto f = OneStoredPattern(UpdateMode::Discrete, UpdateTiming::Sequential, 1, {0, 90, 155});
+        Session session{*f->net, f->random, f->main, f->settings, {}};
+        Inspection in;
+        in.Refresh(*f->net, f->main, f->settings);
+        ScriptControl control;
+        if (watched) {
+            control.Updated = [&] { in.Observe(*f->net, f->main); };
+        }
+        Action update;
+        update.kind = Action::Kind::Update;
+        update.Argument = 3;
+        std::ostringstream out;
+        std::ostringstream err;
+        ASSERT_EQ(RunAction(session, update, out, err, &control), "");
+        in.Refresh(*f->net, f->main, f->settings);
+        const auto& trace = in.Trace();
+        if (watched) {
+            ASSERT_EQ(trace.size(), 4u);
+            for (std::size_t k = 0; k < 4; ++k) {
+                EXPECT_EQ(trace[k].Update, k);
+                EXPECT_EQ(trace[k].Energy, k == 0 ? -11250.0 : -12168.0);
+                EXPECT_EQ(trace[k].JoinsPrevious, k > 0);
+            }
+            EXPECT_EQ(in.EnergyChange(), 0.0);  // the third Update changed nothing
+            EXPECT_EQ(JoinedRuns(trace), (std::vector<TraceRun>{{0, 4}}));
+        } else {
+            // Seen only before and after: two points that no line may join.
+            ASSERT_EQ(trace.size(), 2u);
+            EXPECT_EQ(trace[1].Update, 3u);
+            EXPECT_FALSE(trace[1].JoinsPrevious);
+            EXPECT_FALSE(in.EnergyChange());
+            EXPECT_EQ(JoinedRuns(trace), (std::vector<TraceRun>{{0, 1}, {1, 1}}));
+        }
+    }
+}
+
+TEST(InspectionTrace, ARunToRestInOneCommandIsAPointAnUpdate) {
+    auto f = OneStoredPattern(UpdateMode::Discrete, UpdateTiming::Sequential, 1, {3, 4, 100});
+    Session session{*f->net, f->random, f->main, f->settings, {}};
+    Inspection in;
+    in.Refresh(*f->net, f->main, f->settings);
+    ScriptControl control;
+    control.Updated = [&] { in.Observe(*f->net, f->main); };
+    Action settle;
+    settle.kind = Action::Kind::Settle;
+    settle.Argument = DefaultRestLimit;
+    std::ostringstream out;
+    std::ostringstream err;
+    ASSERT_EQ(RunAction(session, settle, out, err, &control), "");
+    in.Refresh(*f->net, f->main, f->settings);
+    // One Update back to p, and a fixed point there.
+    ASSERT_EQ(in.Trace().size(), 2u);
+    EXPECT_EQ(in.Trace()[1].Update, 1u);
+    EXPECT_TRUE(in.Trace()[1].JoinsPrevious);
+    EXPECT_EQ(in.EnergyChange(), -12168.0 + 11250.0);
+}
+
+TEST(InspectionTrace, AThinnedHistoryJoinsNoPointsAcrossDroppedUpdates) {
+    auto f = OneStoredPattern();
+    Inspection in;
+    in.Refresh(*f->net, f->main, f->settings);
+    for (std::size_t k = 0; k < Inspection::MaxTracePoints + 1; ++k) {
+        PressUpdate(*f->net, f->main, f->settings);
+        in.Observe(*f->net, f->main);
+    }
+    // Counts 0, 2, ..., 254 kept of the first 256, then 256 and 257 one by one.
+    const auto& trace = in.Trace();
+    ASSERT_EQ(trace.size(), Inspection::MaxTracePoints / 2 + 2);
+    std::vector<TraceRun> runs;
+    for (std::size_t k = 0; k < Inspection::MaxTracePoints / 2 + 1; ++k) {
+        EXPECT_FALSE(trace[k].JoinsPrevious) << trace[k].Update;
+        runs.push_back({k, 1});
+    }
+    EXPECT_EQ(trace[trace.size() - 2].Update, 256u);
+    EXPECT_TRUE(trace.back().JoinsPrevious);
+    runs.back().Count = 2;
+    EXPECT_EQ(JoinedRuns(trace), runs);
+}
+
+TEST(InspectionTrace, AReplacedPointStaysJoined) {
+    auto f = OneStoredPattern();
+    Inspection in;
+    in.Refresh(*f->net, f->main, f->settings);
+    PressUpdate(*f->net, f->main, f->settings);
+    in.Refresh(*f->net, f->main, f->settings);
+    ClickCell(*f->net, f->main, 0);
+    in.Refresh(*f->net, f->main, f->settings);
+    ASSERT_EQ(in.Trace().size(), 2u);
+    EXPECT_TRUE(in.Trace()[1].JoinsPrevious);
+    EXPECT_EQ(in.Trace()[1].Energy, -11858.0);
+}
+
+TEST(Inspection, NamesThePatternsForTheListAndTheLegend) {
+    auto f = OneStoredPattern();  // drawn by hand
+    Inspection in;
+    in.Refresh(*f->net, f->main, f->settings);
+    EXPECT_EQ(in.Texts().PatternNames, std::vector<std::string>{"pattern 1"});
+}
+
 // --- The run to rest, one Update at a time ---------------------------------------------------
+
+TEST(RestRunReadout, GoesWithTheCountOfUpdatesItRanIn) {
+    struct Case {
+        const char* name;
+        std::function<void(Fresh&)> then;
+        bool kept;
+    };
+    for (const Case& c :
+         {Case{"a click", [](Fresh& f) { ClickCell(*f.net, f.main, 7); }, true},
+          Case{"learn", [](Fresh& f) { PressLearn(*f.net, f.main); }, true},
+          Case{"Reset", [](Fresh& f) { PressReset(*f.net, f.main); }, false},
+          Case{"noise", [](Fresh& f) { PressApplyNoise(*f.net, f.main, f.random); }, false},
+          Case{"a clean start",
+               [](Fresh& f) {
+                   Session s{*f.net, f.random, f.main, f.settings, {}};
+                   StartClean(s);
+               },
+               false}}) {
+        auto f = OneStoredPattern(UpdateMode::Discrete, UpdateTiming::Sequential, 1, {3, 4, 100});
+        RestRun run(f->main);
+        while (run.Continues(*f->net, f->settings)) {
+            PressUpdate(*f->net, f->main, f->settings);
+            run.CountPress();
+        }
+        EXPECT_EQ(run.ReadoutText(f->main), "fixed point after 1 Update");
+        c.then(*f);
+        EXPECT_EQ(run.ReadoutText(f->main), c.kept ? "fixed point after 1 Update" : "") << c.name;
+        // A run made without the window knows no count: its text stays.
+        EXPECT_EQ(RestRun(3).ReadoutText(f->main), "running: 0 Updates");
+    }
+}
 
 struct RestRunCase {
     const char* name;
@@ -382,6 +520,17 @@ TEST_P(RestRunTest, StopsForItsReason) {
         // Uncancelled, it does what the lab's settle does.
         EXPECT_EQ(Settle(*copy->net, copy->main, f->settings, c.limit), c.pressed);
         EXPECT_EQ(copy->net->State, f->net->State);
+        // Beat by beat, as a view runs it at its pace, it ends alike.
+        auto beaten = OneStoredPattern(c.mode, c.timing, c.bar, c.flipped);
+        RestRun beats(c.limit);
+        int beat = 0;
+        while (beats.Beat(*beaten->net, beaten->settings,
+                          [&] { PressUpdate(*beaten->net, beaten->main, beaten->settings); })) {
+            EXPECT_EQ(beats.Pressed(), ++beat);
+        }
+        EXPECT_EQ(beats.Pressed(), c.pressed);
+        EXPECT_EQ(beats.End(), c.end);
+        EXPECT_EQ(beaten->net->State, f->net->State);
     }
 }
 

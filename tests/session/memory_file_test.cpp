@@ -2,10 +2,12 @@
 // never been saved, and damaged files refused with their message and nothing changed.
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -13,33 +15,17 @@
 
 #include "formula_letters.h"
 #include "session/memory_file.h"
+#include "session/pattern_names.h"
 #include "session/script.h"
 #include "session/session.h"
+#include "session_test_support.h"
 
 namespace mnemora::session {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A folder of its own for the files of one test.
-struct Folder {
-    fs::path path;
-    Folder() {
-        std::string pattern = (fs::path(::testing::TempDir()) / "memory-XXXXXX").string();
-        path = ::mkdtemp(pattern.data());
-    }
-    ~Folder() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-    fs::path Write(const std::string& name, const std::string& text) const {
-        std::ofstream(path / name, std::ios::binary) << text;
-        return path / name;
-    }
-    std::size_t Entries() const {
-        return static_cast<std::size_t>(std::distance(fs::directory_iterator(path), {}));
-    }
-};
+using Folder = testing::TempFolder;
 
 // A session on the formula letters, driven by a script.
 struct Scripted {
@@ -66,6 +52,9 @@ void ExpectSame(const Session& a, const Session& b) {
     EXPECT_EQ(a.Main.CountText, b.Main.CountText);
     EXPECT_EQ(a.Main.NoiseLevel, b.Main.NoiseLevel);
     EXPECT_EQ(a.Main.Stored, b.Main.Stored);
+    EXPECT_EQ(a.Main.StoredLetters, b.Main.StoredLetters);
+    EXPECT_EQ(a.Main.AppliedLetter, b.Main.AppliedLetter);
+    EXPECT_TRUE(a.Main.AppliedCells == b.Main.AppliedCells);
     EXPECT_EQ(a.Main.Updates, b.Main.Updates);
     EXPECT_EQ(a.Main.ChangedCells, b.Main.ChangedCells);
     EXPECT_EQ(a.Settings, b.Settings);
@@ -74,11 +63,33 @@ void ExpectSame(const Session& a, const Session& b) {
         << "the lab's choices";
 }
 
+// A damaged file: a change to a good file's text, and the start of the message it brings.
+struct DamageCase {
+    const char* name;
+    std::function<std::string(std::string)> damage;
+    const char* message;  // after "FILE: "
+};
+
 class MemoryFileTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { letters_ = testsupport::WriteFormulaLetters("memory_letters"); }
     static fs::path letters_;
     Folder folder_;
+
+    // The memory `script` leaves, damaged, is refused with the case's message, and the session
+    // that tried to open it is left as it was.
+    void ExpectRefused(const std::string& script, const DamageCase& damage) {
+        Scripted saved(letters_, script);
+        const fs::path file = folder_.Write("damaged", damage.damage(MemoryText(saved.session)));
+        Scripted other(letters_, "letter M\nlearn\n");
+        Scripted untouched(letters_, "letter M\nlearn\n");
+        const Message problem = OpenMemory(other.session, file);
+        ASSERT_TRUE(problem.has_value());
+        const std::string name = fs::weakly_canonical(file).string();
+        EXPECT_EQ(problem->substr(name.size() + 2, std::strlen(damage.message)), damage.message)
+            << *problem;
+        ExpectSame(other.session, untouched.session);
+    }
 };
 fs::path MemoryFileTest::letters_;
 
@@ -139,13 +150,6 @@ TEST_F(MemoryFileTest, ASaveThatCannotBeWrittenSaysSoAndLeavesNothing) {
     EXPECT_EQ(folder_.Entries(), 0u);
 }
 
-// A damaged file: a change to a good file's text, and the start of the message it brings.
-struct DamageCase {
-    const char* name;
-    std::function<std::string(std::string)> damage;
-    const char* message;  // after "FILE: "
-};
-
 // The text with the first line beginning `key` replaced by `line`.
 std::string Replace(std::string text, const std::string& key, const std::string& line) {
     const std::size_t at = text.rfind("\n" + key) + 1;
@@ -177,86 +181,95 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"NotAMemory", [](std::string) { return std::string("letter A\nlearn\n"); },
                    "is not a Mnemora memory (its first line is \"letter A\""},
         DamageCase{"AFutureVersion",
-                   [](std::string t) { return t.replace(0, 16, "mnemora memory 3"); },
-                   "was written in format 3 by a newer Mnemora; this one reads format 2 and "
+                   [](std::string t) { return t.replace(0, 16, "mnemora memory 4"); },
+                   "was written in format 4 by a newer Mnemora; this one reads format 3 and "
                    "older"},
         DamageCase{"TruncatedInTheWeights",
                    [](std::string t) { return t.substr(0, t.find("weights") + 5000); }, "line "},
         DamageCase{"TruncatedBeforeTheEnd",
                    [](std::string t) { return t.substr(0, t.rfind("random")); },
-                   "line 174: the file ends before its \"random\" line"},
+                   "line 175: the file ends before its \"random\" line"},
         DamageCase{"AWeightChangedByHand",
                    [](std::string t) {
                        const std::size_t row = t.find("weights\n") + 8;
                        const std::size_t second = t.find(' ', row) + 1;
                        return t.replace(second, t.find(' ', second) - second, "0.5");
                    },
-                   "line 8: weight (0, 1) is 0.5, but the 3 stored patterns give"},
+                   "line 9: weight (0, 1) is 0.5, but the 3 stored patterns give"},
         DamageCase{"AWeightThatIsNotANumber",
                    [](std::string t) { return t.replace(t.find("weights\n") + 8, 1, "x"); },
-                   "line 8: weight (0, 0) must be a number from -1 to 1, not \"x"},
+                   "line 9: weight (0, 0) must be a number from -1 to 1, not \"x"},
         DamageCase{"AWeightBeyondOne",
                    [](std::string t) {
                        const std::size_t row = t.find("weights\n") + 8;
                        return t.replace(row, t.find(' ', row) - row, "1.5");
                    },
-                   "line 8: weight (0, 0) must be a number from -1 to 1, not \"1.5\""},
+                   "line 9: weight (0, 0) must be a number from -1 to 1, not \"1.5\""},
         DamageCase{"AWeightThatIsNaN",
                    [](std::string t) {
                        const std::size_t row = t.find("weights\n") + 8;
                        return t.replace(row, t.find(' ', row) - row, "nan");
                    },
-                   "line 8: weight (0, 0) must be a number from -1 to 1, not \"nan\""},
+                   "line 9: weight (0, 0) must be a number from -1 to 1, not \"nan\""},
         DamageCase{"ARowTooShort",
                    [](std::string t) {
                        const std::size_t row = t.find("weights\n") + 8;
                        return t.erase(t.find('\n', row) - 2, 2);
                    },
-                   "line 8: "},
+                   "line 9: "},
         DamageCase{"AStateOfTwo",
                    [](std::string t) { return t.replace(t.find("\nstate ") + 7, 2, "2 "); },
-                   "line 164: the state of neuron 0 must be -1, 0 or 1, not \"2\""},
+                   "line 165: the state of neuron 0 must be -1, 0 or 1, not \"2\""},
         DamageCase{"APotentialOfInfinity",
                    [](std::string t) {
                        const std::size_t at = t.find("\npotential ") + 11;
                        return t.replace(at, t.find(' ', at) - at, "inf");
                    },
-                   "line 165: the potential of neuron 0 must be a number from -1 to 1"},
+                   "line 166: the potential of neuron 0 must be a number from -1 to 1"},
         DamageCase{"CellsTooFew", [](std::string t) { return t.erase(t.find("\ncells ") + 7, 1); },
-                   "line 166: the cells must be 156 digits 0 or 1"},
+                   "line 167: the cells must be 156 digits 0 or 1"},
         DamageCase{"AnUnknownMode", [](std::string t) { return Replace(t, "mode ", "mode fast"); },
-                   "line 167: the mode must be discrete or continuous, not \"fast\""},
+                   "line 168: the mode must be discrete or continuous, not \"fast\""},
         DamageCase{"ATimeStepTheDialogCannotLeave",
                    [](std::string t) { return Replace(t, "timestep ", "timestep 0.7"); },
-                   "line 170: the time step \"0.7\" is not one the settings dialog leaves"},
+                   "line 171: the time step \"0.7\" is not one the settings dialog leaves"},
         DamageCase{"ANoiseLevelOfAHundred",
                    [](std::string t) { return Replace(t, "noise ", "noise 100"); },
-                   "line 172: the noise level must be from 0 to 99, not \"100\""},
+                   "line 173: the noise level must be from 0 to 99, not \"100\""},
         DamageCase{"ChangedCellsWithoutUpdates",
                    [](std::string t) { return Replace(t, "updates ", "updates 0"); },
-                   "line 174: the cells the last Update changed must be"},
-        DamageCase{"TooManyDraws",
-                   [](std::string t) { return Replace(t, "random ", "random 99999999999"); },
-                   "line 175: the random source's draws must be from 0 to 1000000000"},
+                   "line 175: the cells the last Update changed must be"},
+        DamageCase{
+            "TooManyDraws",
+            [](std::string t) { return Replace(t, "random ", "random 9223372036854775808"); },
+            "line 176: the random source's draws must be from 0 to 9223372036854775807, "
+            "not \"9223372036854775808\""},
+        DamageCase{"NegativeDraws",
+                   [](std::string t) { return Replace(t, "random ", "random -1"); },
+                   "line 176: the random source's draws must be from 0 to 9223372036854775807, "
+                   "not \"-1\""},
         DamageCase{"SomethingAfterTheEnd", [](std::string t) { return t + "learn\n"; },
-                   "line 177: nothing may follow the \"end\" line"},
+                   "line 180: nothing may follow the \"end\" line"},
         DamageCase{"APatternTooShort",
                    [](std::string t) { return t.erase(t.find("patterns 3\n") + 11, 1); },
-                   "line 4: pattern 1 must be 156 signs + or -"},
+                   "line 5: pattern 1 must be 156 signs + or -"},
         DamageCase{"TooManyPatterns",
                    [](std::string t) { return Replace(t, "patterns ", "patterns 256"); },
-                   "line 3: the number of patterns must be from 0 to 255, not \"256\""},
+                   "line 4: the number of patterns must be from 0 to 255, not \"256\""},
         DamageCase{"AnotherRule", [](std::string t) { return Replace(t, "rule ", "rule oja"); },
                    "line 2: the storage rule \"oja\" is not one this program knows"},
         DamageCase{"AnotherRuleInFormatOne",
-                   [](std::string t) { return Replace(t, "rule ", "rule projection"); },
+                   [](std::string t) {
+                       return Replace(t.replace(0, 16, "mnemora memory 1"), "rule ",
+                                      "rule projection");
+                   },
                    "line 2: format 1 stores by \"hebb\" alone, not \"projection\""},
         DamageCase{"ALineMissing",
                    [](std::string t) {
                        const std::size_t at = t.find("\ntiming ");
                        return t.erase(at, t.find('\n', at + 1) - at);
                    },
-                   "line 168: expected a line beginning \"timing\", but found \"timestep-bar\""}),
+                   "line 169: expected a line beginning \"timing\", but found \"timestep-bar\""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A memory of each of the lab's choices: the first lines it is written with.
@@ -269,7 +282,7 @@ struct LabMemoryCase {
 
 class LabMemory : public MemoryFileTest, public ::testing::WithParamInterface<LabMemoryCase> {};
 
-TEST_P(LabMemory, RoundTripsInFormatTwoAndGoesOnAlike) {
+TEST_P(LabMemory, RoundTripsAndGoesOnAlike) {
     Scripted saved(letters_, std::string(GetParam().choices) + Lesson);
     const std::string text = MemoryText(saved.session);
     EXPECT_EQ(text.rfind(GetParam().head, 0), 0u) << text.substr(0, 80);
@@ -287,13 +300,13 @@ TEST_P(LabMemory, RoundTripsInFormatTwoAndGoesOnAlike) {
 INSTANTIATE_TEST_SUITE_P(
     Choices, LabMemory,
     ::testing::Values(
-        LabMemoryCase{"HebbExact", "field exact\n", "mnemora memory 2\nrule hebb\nfield exact\n"},
+        LabMemoryCase{"HebbExact", "field exact\n", "mnemora memory 3\nrule hebb\nfield exact\n"},
         LabMemoryCase{"Projection", "rule projection\n",
-                      "mnemora memory 2\nrule projection\nfield rounded\npatterns 3\n"},
+                      "mnemora memory 3\nrule projection\nfield rounded\npatterns 3\n"},
         LabMemoryCase{"StorkeyExact", "rule storkey\nfield exact\n",
-                      "mnemora memory 2\nrule storkey\nfield exact\n"},
+                      "mnemora memory 3\nrule storkey\nfield exact\n"},
         LabMemoryCase{"DiederichOpper", "rule diederich-opper margin 0.5 sweeps 40\n",
-                      "mnemora memory 2\nrule diederich-opper margin 0.5 sweeps 40\n"
+                      "mnemora memory 3\nrule diederich-opper margin 0.5 sweeps 40\n"
                       "field rounded\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -301,16 +314,7 @@ INSTANTIATE_TEST_SUITE_P(
 class DamagedLabMemory : public MemoryFileTest, public ::testing::WithParamInterface<DamageCase> {};
 
 TEST_P(DamagedLabMemory, IsRefused) {
-    Scripted saved(letters_, std::string("rule storkey\nfield exact\n") + Lesson);
-    const fs::path file = folder_.Write("damaged", GetParam().damage(MemoryText(saved.session)));
-    Scripted other(letters_, "letter M\nlearn\n");
-    Scripted untouched(letters_, "letter M\nlearn\n");
-    const Message problem = OpenMemory(other.session, file);
-    ASSERT_TRUE(problem.has_value());
-    const std::string name = fs::weakly_canonical(file).string();
-    EXPECT_EQ(problem->substr(name.size() + 2, std::strlen(GetParam().message)), GetParam().message)
-        << *problem;
-    ExpectSame(other.session, untouched.session);
+    ExpectRefused(std::string("rule storkey\nfield exact\n") + Lesson, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -356,6 +360,39 @@ INSTANTIATE_TEST_SUITE_P(
                    "nothing to the projection, so the projection rule cannot have stored it"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A memory whose random source has drawn far: as far as the older reader's most, 10^9, and the
+// most this one reads. It opens with that count at once, and its next noise flips the cells
+// that a generator wound forward by two jumps adding up to the count flips.
+class FarDrawnMemory : public MemoryFileTest,
+                       public ::testing::WithParamInterface<std::uint64_t> {};
+
+TEST_P(FarDrawnMemory, OpensAndItsNoiseIsThatOfAWoundGenerator) {
+    Scripted saved(letters_, Lesson);
+    const std::string text = MemoryText(saved.session);
+    const fs::path file = folder_.Write(
+        "far.memory", Replace(text, "random ", "random " + std::to_string(GetParam())));
+    Scripted opened(letters_);
+    ASSERT_EQ(OpenMemory(opened.session, file), std::nullopt);
+    EXPECT_EQ(opened.session.Random.Draws, GetParam());
+
+    auto net = std::make_unique<Network>(opened.session.Net);
+    CellGrid grid = opened.session.Main.Grid;
+    float elapsed = 1.0f;
+    RandomSource wound;
+    wound.generator.JumpAhead(GetParam() / 2);
+    wound.generator.JumpAhead(GetParam() - GetParam() / 2);
+    ApplyNoise(*net, grid, elapsed, wound, 30);
+    opened.Run("noise 30\n");
+    EXPECT_TRUE(opened.session.Main.Grid == grid);
+    EXPECT_EQ(opened.session.Random.Draws, GetParam() + wound.Draws);
+    EXPECT_EQ(opened.session.Random.generator, wound.generator);
+}
+
+INSTANTIATE_TEST_SUITE_P(Draws, FarDrawnMemory,
+                         ::testing::Values(1'000'000'000,
+                                           static_cast<std::uint64_t>(MostRandomDraws)),
+                         [](const auto& info) { return std::to_string(info.param); });
+
 TEST_F(MemoryFileTest, TheWindowRefusesALabMemoryAndChangesNothing) {
     Scripted saved(letters_, std::string("rule projection\n") + Lesson);
     const fs::path file = folder_.Write("lab.memory", MemoryText(saved.session));
@@ -374,6 +411,29 @@ TEST_F(MemoryFileTest, TheWindowRefusesALabMemoryAndChangesNothing) {
     Scripted hebb(letters_, Lesson);
     const fs::path plain = folder_.Write("plain.memory", MemoryText(hebb.session));
     EXPECT_EQ(OpenMemory(window.session, plain), std::nullopt);
+}
+
+// A memory's text, as a web page's user picks a file: the same checks and the same load, the
+// messages naming the file by the name it was given.
+TEST_F(MemoryFileTest, AMemoryTextOpensAsItsFileWould) {
+    Scripted saved(letters_, Lesson);
+    Scripted opened(letters_, "letter Z\nlearn\n");
+    ASSERT_EQ(OpenMemoryText(opened.session, MemoryText(saved.session), "lesson.memory"),
+              std::nullopt);
+    ExpectSame(saved.session, opened.session);
+
+    Scripted lab(letters_, std::string("rule storkey\n") + Lesson);
+    opened.session.Lab = nullptr;
+    EXPECT_EQ(OpenMemoryText(opened.session, MemoryText(lab.session), "lab.memory"),
+              "lab.memory: holds a memory of mnemora-lab (stored by the storkey rule, the field "
+              "rounded); the window stores by Hebb and rounds the field, and loaded nothing");
+    const Message damaged = OpenMemoryText(opened.session, "mnemora memory 1\nrule hebb\n", "x");
+    ASSERT_TRUE(damaged.has_value());
+    EXPECT_EQ(*damaged, "x: line 2: the file ends before its \"patterns\" line");
+    EXPECT_EQ(OpenMemoryText(opened.session, std::string(5u << 20, ' '), "big.memory"),
+              "big.memory: is not a Mnemora memory (far more than a memory holds)");
+    saved.session.Lab = nullptr;
+    ExpectSame(saved.session, opened.session);
 }
 
 TEST_F(MemoryFileTest, LineEndsWithCarriageReturnsAreRead) {
@@ -410,6 +470,112 @@ TEST_F(MemoryFileTest, AScriptSavesAndAScriptStartsFromIt) {
     EXPECT_EQ(RunScript(in, out, err, saved.session), 2);
     EXPECT_EQ(err.str().rfind("line 1: cannot save the memory to ", 0), 0u) << err.str();
 }
+
+// The oldest format that holds a memory: the first lines it is written with.
+struct FormatCase {
+    const char* name;
+    const char* script;
+    const char* head;
+    friend void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class MemoryFormat : public MemoryFileTest, public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P(MemoryFormat, IsTheOldestThatHoldsTheMemory) {
+    Scripted saved(letters_, GetParam().script);
+    const std::string text = MemoryText(saved.session);
+    EXPECT_EQ(text.rfind(GetParam().head, 0), 0u) << text.substr(0, 60);
+    Scripted opened(letters_, "letter Z\nlearn\n");
+    ASSERT_EQ(OpenMemory(opened.session, folder_.Write("format.memory", text)), std::nullopt);
+    ExpectSame(saved.session, opened.session);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MemoryFormat,
+    ::testing::Values(
+        FormatCase{"Fresh", "", "mnemora memory 1\nrule hebb\npatterns 0\n"},
+        FormatCase{"DrawnByHand", "toggle 3\nlearn\n", "mnemora memory 1\nrule hebb\npatterns 1\n"},
+        FormatCase{"LabChoicesWithoutLetters", "field exact\ntoggle 3\nlearn\n",
+                   "mnemora memory 2\nrule hebb\nfield exact\npatterns 1\n"},
+        FormatCase{"ALetterApplied", "letter B\n", "mnemora memory 3\nrule hebb\nfield rounded\n"},
+        FormatCase{"ALetterLearnedThenReset", "letter B\nlearn\nreset\n",
+                   "mnemora memory 3\nrule hebb\nfield rounded\npatterns 0\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A, B, a pattern drawn by hand and A again, then A on the grid once more.
+const char* const Named = "letter A\nlearn\nletter B\nlearn\ntoggle 0\nlearn\nletter A\nlearn\n";
+
+TEST_F(MemoryFileTest, FormatThreeKeepsTheNamesAndTheLetterOnTheGrid) {
+    Scripted saved(letters_, Named);
+    const std::string text = MemoryText(saved.session);
+    EXPECT_NE(text.find("\nrandom 0\npattern-letters A B - A\napplied-letter A "),
+              std::string::npos);
+    EXPECT_EQ(text.substr(text.size() - 5), "\nend\n");
+    Scripted opened(letters_);
+    ASSERT_EQ(OpenMemory(opened.session, folder_.Write("named.memory", text)), std::nullopt);
+    ExpectSame(saved.session, opened.session);
+    EXPECT_EQ(PatternNames(opened.session.Main),
+              (std::vector<std::string>{"A", "B", "pattern 3", "A (2)"}));
+    // The grid still shows A: learned again after opening, it is the third A.
+    opened.Run("learn\n");
+    EXPECT_EQ(PatternName(opened.session.Main, 4), "A (3)");
+}
+
+TEST_F(MemoryFileTest, AnOlderFormatOpensWithEveryPatternUnnamed) {
+    Scripted saved(letters_, Named);
+    std::string text = MemoryText(saved.session);
+    // The same memory as format 2, and as format 1, wrote it: no letters, and in 1 no field.
+    text.erase(text.find("\npattern-letters"),
+               text.find("\nend\n") - text.find("\npattern-letters"));
+    text.replace(0, 16, "mnemora memory 2");
+    std::string formatOne = text;
+    formatOne.replace(0, 16, "mnemora memory 1");
+    formatOne.erase(formatOne.find("field rounded\n"), 14);
+    for (const std::string& older : {text, formatOne}) {
+        Scripted opened(letters_, "letter Z\nlearn\n");
+        ASSERT_EQ(OpenMemory(opened.session, folder_.Write("older.memory", older)), std::nullopt)
+            << older.substr(0, 40);
+        EXPECT_EQ(opened.session.Main.Stored, saved.session.Main.Stored);
+        EXPECT_EQ(PatternNames(opened.session.Main),
+                  (std::vector<std::string>{"pattern 1", "pattern 2", "pattern 3", "pattern 4"}));
+        EXPECT_EQ(opened.session.Main.AppliedLetter, '\0');
+        opened.Run("learn\n");  // the grid shows A, but nothing says so any more
+        EXPECT_EQ(PatternName(opened.session.Main, 4), "pattern 5");
+    }
+}
+
+class DamagedLetters : public MemoryFileTest, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedLetters, AreRefused) {
+    ExpectRefused(Named, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedLetters,
+    ::testing::Values(
+        DamageCase{
+            "ALetterTooFew",
+            [](std::string t) { return Replace(t, "pattern-letters ", "pattern-letters A B -"); },
+            "line 178: \"pattern-letters\" needs 4 values, but has 3"},
+        DamageCase{
+            "ASmallLetter",
+            [](std::string t) { return Replace(t, "pattern-letters ", "pattern-letters A b - A"); },
+            "line 178: the letter of stored pattern 2 must be one of A to Z, or - for "
+            "none, not \"b\""},
+        DamageCase{"AnAppliedLetterWithoutCells",
+                   [](std::string t) { return Replace(t, "applied-letter ", "applied-letter A"); },
+                   "line 179: \"applied-letter\" needs - for none, or a letter A to Z and the 156 "
+                   "digits"},
+        DamageCase{"AppliedCellsTooFew",
+                   [](std::string t) { return t.erase(t.find("\napplied-letter ") + 18, 1); },
+                   "line 179: \"applied-letter\" needs"},
+        DamageCase{"NoLetterLines",
+                   [](std::string t) {
+                       return t.erase(t.find("\npattern-letters"),
+                                      t.find("\nend\n") - t.find("\npattern-letters"));
+                   },
+                   "line 178: expected a line beginning \"pattern-letters\", but found \"end\""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace mnemora::session

@@ -2,10 +2,13 @@
 // drawn on the grid by clicks.
 #pragma once
 
-#include <bit>
+#include <unistd.h>
+
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -13,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/bit_cast.h"
 #include "engine/network.h"
 #include "patterns/noise.h"
 #include "session/main_window.h"
@@ -24,7 +28,7 @@ namespace mnemora::session::testing {
 
 /// The bits of a float, so that values compare exactly.
 inline std::uint32_t Bits(float f) {
-    return std::bit_cast<std::uint32_t>(f);
+    return BitCast<std::uint32_t>(f);
 }
 
 /// Patterns by rule, for clicks and for comparing grids: the top six rows (neurons 0 to 77),
@@ -89,6 +93,33 @@ inline std::unique_ptr<Fresh> OneStoredPattern(UpdateMode mode = UpdateMode::Dis
     }
     return f;
 }
+
+/// A folder of its own for the files of one test, in the test's temporary folder; removed
+/// with everything in it at the end.
+struct TempFolder {
+    std::filesystem::path path;
+    TempFolder() {
+        std::string pattern =
+            (std::filesystem::path(::testing::TempDir()) / "mnemora-XXXXXX").string();
+        path = ::mkdtemp(pattern.data());
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    /// Writes `text` to the file `name` in the folder; returns its path.
+    std::filesystem::path Write(const std::string& name, const std::string& text) const {
+        std::ofstream(path / name, std::ios::binary) << text;
+        return path / name;
+    }
+    /// How many entries the folder holds.
+    std::size_t Entries() const {
+        return static_cast<std::size_t>(
+            std::distance(std::filesystem::directory_iterator(path), {}));
+    }
+};
 
 /// What a script run gave: its exit status and what it wrote to each stream.
 struct ScriptRun {

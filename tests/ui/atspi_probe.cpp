@@ -1,15 +1,19 @@
 // A minimal accessibility client, as a screen reader would be one: it finds the running
 // program on the AT-SPI bus and prints every object that carries one of the names asked for,
 // with its role and its text or value. With "NAME=TEXT" arguments it first sets that object's
-// text through the editable-text interface, as an accessibility client may.
+// text through the editable-text interface, as an accessibility client may; with "@NAME" it
+// prints where the object lies on the screen instead of its text, as a reader that moves the
+// pointer there would find it.
 //
-//   atspi_probe NAME... [NAME=TEXT...]
+//   atspi_probe NAME... [NAME=TEXT...] [@NAME...]
 //
-// Prints "NAME<TAB>ROLE<TAB>TEXT-OR-VALUE" per object found; exits 1 if a name is missing.
+// Prints "NAME<TAB>ROLE<TAB>TEXT-OR-VALUE" per object found, or "NAME<TAB>ROLE<TAB>X Y W H"
+// for @NAME; exits 1 if a name is missing.
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusInterface>
+#include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusReply>
@@ -67,6 +71,24 @@ QString Role(const QDBusConnection& bus, const ObjectRef& ref) {
     return reply.isValid() ? reply.value() : QString();
 }
 
+// The object's rectangle on the screen, "X Y W H".
+QString Extents(const QDBusConnection& bus, const ObjectRef& ref) {
+    QDBusInterface component(ref.service, ref.path.path(), "org.a11y.atspi.Component", bus);
+    QDBusMessage reply = component.call("GetExtents", quint32{0});
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        return {};
+    }
+    const QDBusArgument arg = reply.arguments().front().value<QDBusArgument>();
+    int x = 0;
+    int y = 0;
+    int w = 0;
+    int h = 0;
+    arg.beginStructure();
+    arg >> x >> y >> w >> h;
+    arg.endStructure();
+    return QStringLiteral("%1 %2 %3 %4").arg(x).arg(y).arg(w).arg(h);
+}
+
 QString TextOrValue(const QDBusConnection& bus, const ObjectRef& ref) {
     QDBusInterface text(ref.service, ref.path.path(), "org.a11y.atspi.Text", bus);
     QDBusReply<QString> t = text.call("GetText", 0, -1);
@@ -85,10 +107,14 @@ int main(int argc, char** argv) {
     qDBusRegisterMetaType<QList<ObjectRef>>();
 
     QSet<QString> wanted;
+    QSet<QString> placed;
     QMap<QString, QString> toSet;
     for (const QString& arg : app.arguments().mid(1)) {
         const qsizetype eq = arg.indexOf('=');
-        if (eq < 0) {
+        if (arg.startsWith('@')) {
+            placed.insert(arg.mid(1));
+            wanted.insert(arg.mid(1));
+        } else if (eq < 0) {
             wanted.insert(arg);
         } else {
             toSet.insert(arg.left(eq), arg.mid(eq + 1));
@@ -128,7 +154,8 @@ int main(int argc, char** argv) {
         }
         if (wanted.contains(name) || toSet.contains(name)) {
             found.insert(name);
-            out << name << '\t' << Role(bus, ref) << '\t' << TextOrValue(bus, ref) << '\n';
+            out << name << '\t' << Role(bus, ref) << '\t'
+                << (placed.contains(name) ? Extents(bus, ref) : TextOrValue(bus, ref)) << '\n';
         }
         todo.append(Children(bus, ref));
     }

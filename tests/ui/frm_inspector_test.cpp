@@ -5,16 +5,21 @@
 #include <QChart>
 #include <QChartView>
 #include <QContextMenuEvent>
+#include <QLabel>
 #include <QLineSeries>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScatterSeries>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QtTest>
 #include <functional>
 
+#include "inspector_plots.h"
+#include "lesson_panel.h"
 #include "ui/frm_inspector.h"
 #include "ui/inspector_opener.h"
 #include "ui/platform.h"
@@ -27,6 +32,28 @@ using namespace mnemora::ui::testing;
 namespace {
 
 const QString Dash = QStringLiteral("\u2014");
+
+// Shows the page of the inspector titled `title`, in its tabs or beside the others.
+void ShowPage(frmInspector& inspector, const QString& title) {
+    QTabWidget* tabs = inspector.findChild<QTabWidget*>();
+    for (int k = 0; k < tabs->count(); ++k) {
+        if (tabs->tabText(k) == title) {
+            tabs->setCurrentIndex(k);
+        }
+    }
+    QTest::qWait(1);
+}
+
+// The points of each line a series list draws (the empty ones left out).
+QList<QList<QPointF>> DrawnLines(const std::vector<QLineSeries*>& lines) {
+    QList<QList<QPointF>> drawn;
+    for (const QLineSeries* line : lines) {
+        if (line->count() > 0) {
+            drawn << line->points();
+        }
+    }
+    return drawn;
+}
 
 // The main window with the inspector's opener attached, as the program starts it.
 struct InspectorFixture : MainWindowFixture {
@@ -379,9 +406,12 @@ class FrmInspectorTest : public QObject {
         // The main window shows each Update as the button would.
         QVERIFY(f.CellsShowGrid());
         QCOMPARE(f.Box("Text5")->text(), Read(inspector, "time"));
-        // Nothing more happens afterwards.
+        // Nothing more happens afterwards, and the main window takes input again.
         QTest::qWait(20);
         QCOMPARE(Read(inspector, "updates"), updates);
+        const QString count = f.Box("Text2")->text();
+        f.Press("learn");
+        QCOMPARE(f.Box("Text2")->text(), QString::number(count.toInt() + 1));
     }
 
     // While a run goes on the main window takes no input; Escape there stops the run.
@@ -477,7 +507,8 @@ class FrmInspectorTest : public QObject {
         QVERIFY(run->isEnabled());
     }
 
-    // The plots follow the Updates since the last start.
+    // The plots follow the Updates since the last start: every Update a mark, the marks of
+    // successive Updates joined, each pattern under its name.
     void Plots() {
         InspectorFixture f;
         frmInspector& inspector = f.Inspector();
@@ -488,41 +519,131 @@ class FrmInspectorTest : public QObject {
         f.window->PressUpdate();
         QVERIFY(inspector.PlotsPending());
         QTRY_VERIFY(!inspector.PlotsPending());
-        auto* energyView = Find<QChartView>(inspector, "energy plot");
-        auto* overlapView = Find<QChartView>(inspector, "overlap plot");
-        auto* energy = qobject_cast<QLineSeries*>(energyView->chart()->series().value(0));
-        QVERIFY(energy != nullptr);
-        QCOMPARE(energy->points(), (QList<QPointF>{QPointF(0, -11250), QPointF(1, -12168)}));
-        const QList<QAbstractSeries*> overlaps = overlapView->chart()->series();
-        QCOMPARE(overlaps.size(), 1);
-        QCOMPARE(qobject_cast<QLineSeries*>(overlaps[0])->points(),
-                 (QList<QPointF>{QPointF(0, 150.0 / 156.0), QPointF(1, 1.0)}));
-        QCOMPARE(overlaps[0]->name(), QStringLiteral("pattern 1"));
+        const InspectorPlots& plots = *inspector.findChild<InspectorPlots*>();
+        const QList<QPointF> energy = {QPointF(0, -11250), QPointF(1, -12168)};
+        QCOMPARE(plots.EnergyMarks().points(), energy);
+        QCOMPARE(DrawnLines(plots.EnergyLines()), QList<QList<QPointF>>{energy});
+        QCOMPARE(plots.PatternsShown(), 1);
+        const QList<QPointF> m = {QPointF(0, 150.0 / 156.0), QPointF(1, 1.0)};
+        QCOMPARE(plots.OverlapMarks(0).points(), m);
+        QCOMPARE(DrawnLines(plots.OverlapLines(0)), QList<QList<QPointF>>{m});
+        QCOMPARE(plots.LegendEntries(), QStringList{"pattern 1"});
         // A letter starts afresh.
         QTest::keyClick(f.Box("Text1"), 'B');
         QTest::keyClick(f.Box("Text1"), Qt::Key_Return);
         QTRY_VERIFY(!inspector.PlotsPending());
-        QCOMPARE(energy->count(), 1);
-        QCOMPARE(energy->at(0).x(), 0.0);
-        // Reset forgets the patterns' series.
+        QCOMPARE(plots.EnergyMarks().count(), 1);
+        QCOMPARE(plots.EnergyMarks().at(0).x(), 0.0);
+        QVERIFY(DrawnLines(plots.EnergyLines()).isEmpty());
+        // Reset forgets the patterns.
         f.Press("Reset");
         QTRY_VERIFY(!inspector.PlotsPending());
-        QCOMPARE(overlapView->chart()->series().size(), 0);
+        QCOMPARE(plots.PatternsShown(), 0);
+        QVERIFY(plots.LegendEntries().isEmpty());
+    }
+
+    // The Updates inside one line of a script (update K, settle) are points each, joined; a
+    // history thinned for a long run is marks only, never lines across Updates it dropped.
+    void PlotsOfUpdatesInOneLine() {
+        InspectorFixture f;
+        frmInspector& inspector = f.Inspector();
+        LessonPanel& lesson = inspector.Lesson();
+        lesson.LoadScriptText(
+            "letter A\nlearn\nletter B\nlearn\nletter A\nnoise 40\n"
+            "mode continuous\nupdate 3\n",
+            "test");
+        while (session::CanPlay(lesson.State())) {
+            lesson.StepLine();
+        }
+        QTRY_VERIFY(!inspector.PlotsPending());
+        const InspectorPlots& plots = *inspector.findChild<InspectorPlots*>();
+        QCOMPARE(plots.EnergyMarks().count(), 4);
+        const QList<QList<QPointF>> lines = DrawnLines(plots.EnergyLines());
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines[0].size(), 4);
+        for (int u = 0; u < 4; ++u) {
+            QCOMPARE(plots.EnergyMarks().at(u).x(), static_cast<qreal>(u));
+        }
+        QCOMPARE(plots.LegendEntries(), (QStringList{"A", "B"}));
+
+        // 300 Updates in one line: thinned to at most 256 points, none joined across a gap.
+        lesson.LoadScriptText("update 300\n", "long");
+        lesson.PlayFromHere();
+        QTRY_VERIFY(!lesson.Playing());
+        QTRY_VERIFY(!inspector.PlotsPending());
+        QVERIFY(plots.EnergyMarks().count() <= 256);
+        for (const QList<QPointF>& line : DrawnLines(plots.EnergyLines())) {
+            for (qsizetype k = 1; k < line.size(); ++k) {
+                QCOMPARE(line[k].x() - line[k - 1].x(), 1.0);
+            }
+        }
+        QVERIFY(plots.EnergyMarks().at(plots.EnergyMarks().count() - 1).x() == 303.0);
+    }
+
+    // Stored patterns under their names, in colours and marks that stay apart up to 26 of them;
+    // beyond, the nearest few, and the plot says so.
+    void PlotsOfManyPatterns() {
+        InspectorFixture f;
+        frmInspector& inspector = f.Inspector();
+        LessonPanel& lesson = inspector.Lesson();
+        std::string script;
+        for (char c = 'A'; c <= 'Z'; ++c) {
+            script += std::string("letter ") + c + "\nlearn\n";
+        }
+        script += "letter A\nlearn\nletter C\nupdate\n";
+        lesson.LoadScriptText(script, "alphabet");
+        lesson.SetTickInterval(0);
+        lesson.Play();
+        QTRY_VERIFY(!lesson.Playing());
+        QTRY_VERIFY(!inspector.PlotsPending());
+        const InspectorPlots& plots = *inspector.findChild<InspectorPlots*>();
+        QCOMPARE(plots.PatternsShown(), InspectorPlots::MostNearShown);
+        QVERIFY2(plots.OverlapTitle().contains(QStringLiteral("8 of 27 stored patterns")),
+                 qPrintable(plots.OverlapTitle()));
+        QStringList entries = plots.LegendEntries();
+        QCOMPARE(entries.size(), InspectorPlots::MostNearShown);
+        // The second A stored is "A (2)"; the grid shows C, so C is among the nearest.
+        QVERIFY(entries.contains(QStringLiteral("C")));
+        // Up to 26 every one, each in a colour and mark of its own.
+        QSet<QPair<QRgb, int>> styles;
+        for (int n = 0; n < InspectorPlots::MostPatternsShown; ++n) {
+            styles.insert(
+                {InspectorPlots::PatternColour(n).rgb(), InspectorPlots::PatternMarkShape(n)});
+        }
+        QCOMPARE(styles.size(), InspectorPlots::MostPatternsShown);
+        lesson.LoadScriptText("letter A\nlearn\nletter A\nlearn\nletter A\nupdate\n", "twice");
+        lesson.SetTickInterval(0);
+        lesson.Play();
+        QTRY_VERIFY(lesson.Question() != nullptr);
+        // Started afresh, as the question offers.
+        Button(*lesson.Question(), "Start afresh")->click();
+        QTRY_VERIFY(!lesson.Playing());
+        QTRY_VERIFY(!inspector.PlotsPending());
+        QCOMPARE(plots.LegendEntries(), (QStringList{"A", "A (2)"}));
+        QCOMPARE(plots.OverlapTitle(), QStringLiteral("Overlap m with each stored pattern"));
     }
 
     // The heat map and the weights into one neuron, drawn blue at -1 and red at +1.
     void WeightPictures() {
         InspectorFixture f;
         frmInspector& inspector = f.Inspector();
+        ShowPage(inspector, "Weights");
         OnePattern(f);
-        const QImage map = Find<QWidget>(inspector, "WeightMap")->grab().toImage();
-        QCOMPARE(map.size(), QSize(312, 312));
+        QWidget* mapWidget = Find<QWidget>(inspector, "WeightMap");
+        const QImage map = mapWidget->grab().toImage();
+        // A square of whole pixels a weight, at least one.
+        const int side = std::min(map.width(), map.height());
+        QVERIFY(side >= NeuronCount);
+        const double scale = static_cast<double>(side) / NeuronCount;
+        auto at = [&](int i, int j) {
+            return map.pixelColor(static_cast<int>((j + 0.5) * scale),
+                                  static_cast<int>((i + 0.5) * scale));
+        };
         const QColor red(255, 0, 0);
         const QColor blue(0, 0, 255);
-        // Weights(i, j) at pixels (2j, 2i) and (2j + 1, 2i + 1).
-        QCOMPARE(map.pixelColor(0, 0), red);
-        QCOMPARE(map.pixelColor(2 * 100 + 1, 2 * 3 + 1), blue);
-        QCOMPARE(map.pixelColor(2 * 100, 2 * 120), red);
+        QCOMPARE(at(0, 0), red);
+        QCOMPARE(at(3, 100), blue);
+        QCOMPARE(at(120, 100), red);
         // The clicks that drew the pattern pointed at its cells, the last of them 77.
         QCOMPARE(inspector.ShownNeuron(), 77);
 
@@ -534,9 +655,8 @@ class FrmInspectorTest : public QObject {
         // Cell j at (12 * column + 6, 12 * row + 6): the top half red, the bottom half blue.
         QCOMPARE(neuron.pixelColor(12 * 5 + 6, 12 * 1 + 6), red);
         QCOMPARE(neuron.pixelColor(12 * 5 + 6, 12 * 10 + 6), blue);
-        QWidget* mapWidget = Find<QWidget>(inspector, "WeightMap");
         // The pointer moved over row 130 of the map.
-        const QPointF over(10, 2 * 130 + 1);
+        const QPointF over(10, (130 + 0.5) * scale);
         QMouseEvent move(QEvent::MouseMove, over, mapWidget->mapToGlobal(over), Qt::NoButton,
                          Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(mapWidget, &move);
@@ -544,10 +664,16 @@ class FrmInspectorTest : public QObject {
         const QImage other = Find<QWidget>(inspector, "NeuronWeights")->grab().toImage();
         QCOMPARE(other.pixelColor(12 * 5 + 6, 12 * 1 + 6), blue);
         QCOMPARE(other.pixelColor(12 * 5 + 6, 12 * 10 + 6), red);
-        // A click on a cell shows it too, and toggles it as ever.
+        // A click on a cell shows it too, and toggles it as ever. The caption numbers the
+        // neuron, its row and its column from 0, as a script's `toggle K` does.
         Click(f.CellAt(7));
         QCOMPARE(inspector.ShownNeuron(), 7);
         QCOMPARE(f.window->Grid().CellColour(7), OffColour);
+        Click(f.CellAt(14));
+        QVERIFY2(Find<QLabel>(inspector, "NeuronCaption")
+                     ->text()
+                     .contains(QStringLiteral("neuron 14 (row 1, column 1)")),
+                 qPrintable(Find<QLabel>(inspector, "NeuronCaption")->text()));
     }
 
     // With 255 stored patterns the list scrolls, one readout each.
@@ -562,6 +688,7 @@ class FrmInspectorTest : public QObject {
                  QStringLiteral("m 1.000, distance 0, inverse 156, nearest"));
         QCOMPARE(Read(inspector, "pattern 255"),
                  QStringLiteral("m 1.000, distance 0, inverse 156"));
+        ShowPage(inspector, "Stored patterns");
         auto* list = Find<QScrollArea>(inspector, "StoredPatterns");
         QTRY_VERIFY(list->verticalScrollBar()->maximum() > 0);
         f.Press("learn");
@@ -618,7 +745,8 @@ class FrmInspectorTest : public QObject {
         QCOMPARE(f.messages, closed.messages);
         QCOMPARE(f.window->focusWidget()->objectName(), closed.window->focusWidget()->objectName());
         if (open) {
-            QCOMPARE(Read(*f.opener->Inspector(), "pattern 1"),
+            // Learned while the grid showed the letter A, the pattern is named by it.
+            QCOMPARE(Read(*f.opener->Inspector(), "A"),
                      QStringLiteral("m 1.000, distance 0, inverse 156, nearest"));
             QCOMPARE(Read(*f.opener->Inspector(), "energy"), QStringLiteral("-12168"));
         }

@@ -2,10 +2,14 @@
 // same cells and texts as mnemora-lab run prints for it; playing pauses, goes on and stops at
 // the right line, shows each line's caption, prints and messages, and stops at a malformed
 // line; memories saved and opened through the window, and damaged ones refused.
+#include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
-#include <QPlainTextEdit>
+#include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QtTest>
+#include <fstream>
 #include <sstream>
 
 #include "lesson_panel.h"
@@ -27,14 +31,38 @@ struct LessonFixture : MainWindowFixture {
     ~LessonFixture() { opener.reset(); }
     LessonPanel& Lesson() { return opener->Open().Lesson(); }
 
-    // Plays every line one after another, as Step line would.
-    void PlayAll() {
+    // Plays every line one after another, as Step line would, answering the question before
+    // a clean start with `answer`; returns the JSON lines the lines printed.
+    QStringList PlayAll(const QString& answer = QStringLiteral("Start afresh")) {
         LessonPanel& lesson = Lesson();
+        QStringList prints;
         for (int guard = 0; guard < 1000 && session::CanPlay(lesson.State()); ++guard) {
             lesson.StepLine();
+            if (lesson.Question() != nullptr) {
+                Button(*lesson.Question(), answer)->click();
+                QTest::qWait(1);
+            }
+            for (const std::string& print : lesson.State().Prints) {
+                prints << QString::fromStdString(print);
+            }
         }
+        return prints;
     }
 };
+
+// The lab's own output for `script`, from a fresh start.
+QStringList LabOutput(const std::string& script) {
+    std::istringstream in(script);
+    std::ostringstream out;
+    std::ostringstream err;
+    session::RunScript(in, out, err, ShippedPatternFile());
+    return QString::fromStdString(out.str()).split('\n', Qt::SkipEmptyParts);
+}
+
+std::string FileText(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
 
 // What mnemora-lab run prints for `script` followed by the prints that the window's state can
 // be compared with.
@@ -107,7 +135,7 @@ class LessonPanelTest : public QObject {
             f.Lesson().LoadScriptText(text, "test");
         }
         f.PlayAll();
-        QCOMPARE(f.Lesson().State().Problem, std::string());
+        QCOMPARE(QString::fromStdString(f.Lesson().State().Problem), QString());
         const QStringList lab = LabPrints(text);
         QCOMPARE(WindowPrints(f), lab.mid(lab.size() - 5));
         QVERIFY(f.CellsShowGrid());
@@ -130,9 +158,9 @@ class LessonPanelTest : public QObject {
         const std::size_t at = session::NextLineNumber(lesson.State());
         QTest::qWait(20);
         QCOMPARE(session::NextLineNumber(lesson.State()), at);
-        QVERIFY(Find<QLineEdit>(lesson, "script line")
+        QVERIFY(Find<QLineEdit>(lesson, "next line")
                     ->text()
-                    .startsWith(QStringLiteral("line %1: ").arg(at)));
+                    .startsWith(QStringLiteral("next: line %1").arg(at)));
         lesson.StepLine();
         QCOMPARE(session::NextLineNumber(lesson.State()), at + 1);
         lesson.SetTickInterval(0);
@@ -169,24 +197,231 @@ class LessonPanelTest : public QObject {
         QCOMPARE(f.Box("Text2")->text(), QStringLiteral("1"));
     }
 
+    // However playing ends, the main window and the settings dialog take input again at once.
+    void EveryEndLiftsTheHold_data() {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("end");
+        const QString updates = QString("update\n").repeated(50);
+        QTest::newRow("the last line") << "learn\n"
+                                       << "";
+        QTest::newRow("the last line, a comment") << "learn\n# the end\n"
+                                                  << "";
+        QTest::newRow("a malformed line") << "letter A\nbogus\nlearn\n"
+                                          << "";
+        QTest::newRow("an impossible line") << "timestep 0.5\n"
+                                            << "";
+        QTest::newRow("a refused letter") << "letter a\n"
+                                          << "";
+        QTest::newRow("Stop") << updates << "stop";
+        QTest::newRow("Pause, then Stop") << updates << "pause, stop";
+        QTest::newRow("Pause, Play, to the end") << "letter A\nupdate\nupdate\n"
+                                                 << "pause, play";
+        QTest::newRow("Escape in the main window") << updates << "escape";
+        QTest::newRow("the inspector closed") << updates << "close";
+    }
+    void EveryEndLiftsTheHold() {
+        QFETCH(QString, script);
+        QFETCH(QString, end);
+        LessonFixture f;
+        LessonPanel& lesson = f.Lesson();
+        QPointer<frmInspector> inspector(&f.opener->Open());
+        lesson.LoadScriptText(script.toStdString(), "test");
+        lesson.SetTickInterval(end.isEmpty() ? 0 : 100);
+        lesson.Play();
+        QVERIFY(lesson.Playing());
+        if (end == "stop") {
+            lesson.Stop();
+        } else if (end == "pause, stop") {
+            lesson.Pause();
+            lesson.Stop();
+        } else if (end == "pause, play") {
+            lesson.Pause();
+            lesson.SetTickInterval(0);
+            lesson.Play();
+        } else if (end == "escape") {
+            QTest::keyClick(f.Box("Text1"), Qt::Key_Escape);
+        } else if (end == "close") {
+            QVERIFY(inspector->close());
+        }
+        QTRY_VERIFY(inspector.isNull() || !inspector->Lesson().Playing());
+        // A click in the main window works, and so does the settings dialog.
+        const QString count = f.Box("Text2")->text();
+        f.Press("learn");
+        QCOMPARE(f.Box("Text2")->text(), QString::number(count.toInt() + 1));
+        f.Press("Settings");
+        QVERIFY(f.window->Settings().isVisible());
+        Click(Button(f.window->Settings(), "OK"));
+        QVERIFY(!f.window->Settings().isVisible());
+        QVERIFY(f.window->isEnabled());
+    }
+
+    // The headline when it starts; the line played without its comment, beside the comment as
+    // its caption; the next line; what its prints show, as prose; its messages.
     void ShowsCaptionsPrintsAndMessages() {
         LessonFixture f;
         LessonPanel& lesson = f.Lesson();
         lesson.LoadScriptText(
-            "letter A   # the letter A\nlearn\nprint count  # how many\n"
-            "letter a   # refused\n",
+            "# A short lesson.\nletter A   # the letter A\nlearn\nprint count  # how many\n"
+            "print grid\nletter a   # refused\n",
             "test");
+        QCOMPARE(Find<QLabel>(lesson, "Headline")->text(), QStringLiteral("A short lesson."));
+        lesson.StepLine();
+        QCOMPARE(Find<QLineEdit>(lesson, "script line")->text(), QStringLiteral("line 1: "));
         lesson.StepLine();
         QCOMPARE(Find<QLabel>(lesson, "Caption")->text(), QStringLiteral("the letter A"));
+        QCOMPARE(Find<QLineEdit>(lesson, "script line")->text(),
+                 QStringLiteral("line 2: letter A"));
+        QCOMPARE(Find<QLineEdit>(lesson, "next line")->text(),
+                 QStringLiteral("next: line 3: learn"));
+        QCOMPARE(Find<QLabel>(lesson, "Headline")->text(), QStringLiteral("A short lesson."));
         lesson.StepLine();
         QCOMPARE(Find<QLabel>(lesson, "Caption")->text(), QString());
         lesson.StepLine();
-        QCOMPARE(Find<QPlainTextEdit>(lesson, "Printed")->toPlainText(),
-                 QStringLiteral("{\"print\": \"count\", \"value\": \"1\"}"));
+        auto* printed = Find<QListWidget>(lesson, "Printed");
+        QCOMPARE(printed->count(), 1);
+        QCOMPARE(printed->item(0)->text(), QStringLiteral("Stored patterns: 1"));
+        lesson.StepLine();
+        // A grid as a small picture beside its prose.
+        QCOMPARE(printed->count(), 2);
+        QVERIFY(printed->item(1)->text().startsWith(QStringLiteral("Grid: ")));
+        QVERIFY(!printed->item(1)->icon().isNull());
         QVERIFY(f.messages.isEmpty());
         lesson.StepLine();
         QCOMPARE(f.messages, QStringList{"Not a valid letter"});
         QCOMPARE(Find<QLabel>(lesson, "Caption")->text(), QStringLiteral("refused"));
+    }
+
+    // A lesson played after another gives what mnemora-lab run prints for it alone: it starts
+    // from the program as it opens. Every order of two of the shipped lessons.
+    void LessonsStartClean_data() {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        for (const char* first : {"inverse.txt", "overload.txt", "recall.txt"}) {
+            for (const char* second : {"inverse.txt", "overload.txt", "recall.txt"}) {
+                QTest::newRow(qPrintable(QStringLiteral("%1, then %2").arg(first, second)))
+                    << first << second;
+            }
+        }
+    }
+    void LessonsStartClean() {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        LessonFixture f;
+        LessonPanel& lesson = f.Lesson();
+        const std::string folder = MNEMORA_LESSONS "/";
+        QVERIFY(lesson.LoadScript(folder + first.toStdString()));
+        f.PlayAll();
+        QVERIFY(lesson.LoadScript(folder + second.toStdString()));
+        const QStringList prints = f.PlayAll();
+        const std::string text = FileText(folder + second.toStdString());
+        QCOMPARE(prints, LabOutput(text));
+        const QStringList lab = LabPrints(text);
+        QCOMPARE(WindowPrints(f), lab.mid(lab.size() - 5));
+        QVERIFY(f.CellsShowGrid());
+    }
+
+    // Before a clean start would lose stored patterns or a drawn grid, the panel asks; each
+    // answer does what it says.
+    void AsksBeforeStartingClean_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("count");  // the stored-pattern box at the end
+        QTest::addColumn<bool>("played");
+        QTest::newRow("start afresh") << "Start afresh"
+                                      << "1" << true;
+        QTest::newRow("play from here") << "Play from here"
+                                        << "3" << true;
+        QTest::newRow("cancel") << "Cancel"
+                                << "2" << false;
+        QTest::newRow("save memory first") << "Save memory first\u2026"
+                                           << "1" << true;
+    }
+    void AsksBeforeStartingClean() {
+        QFETCH(QString, answer);
+        QFETCH(QString, count);
+        QFETCH(bool, played);
+        LessonFixture f;
+        LessonPanel& lesson = f.Lesson();
+        lesson.LoadScriptText("letter A\nlearn\nletter B\nlearn\n", "first");
+        f.PlayAll();
+        QCOMPARE(f.Box("Text2")->text(), QStringLiteral("2"));
+        lesson.LoadScriptText("letter C\nlearn\n", "second");
+        lesson.SetTickInterval(0);
+        lesson.Play();
+        QVERIFY(!lesson.Playing());
+        QDialog* question = lesson.Question();
+        QVERIFY(question != nullptr);
+        QVERIFY2(qobject_cast<QMessageBox*>(question)->text().contains(
+                     QStringLiteral("2 stored patterns (A, B)")),
+                 qPrintable(qobject_cast<QMessageBox*>(question)->text()));
+        // Asked without waiting: the main window stays usable meanwhile.
+        QVERIFY(!question->isModal() || question->windowModality() == Qt::WindowModal);
+        QTemporaryDir dir;
+        const QString saved = dir.filePath("before.memory");
+        Button(*question, answer)->click();
+        if (answer.startsWith(QStringLiteral("Save"))) {
+            QFileDialog* dialog = lesson.Dialog();
+            QVERIFY(dialog != nullptr);
+            dialog->selectFile(saved);
+            static_cast<QDialog*>(dialog)->accept();
+            QVERIFY(QFile::exists(saved));
+            QVERIFY(FileText(saved.toStdString()).find("patterns 2") != std::string::npos);
+        }
+        QTRY_VERIFY(!lesson.Playing());
+        QCOMPARE(f.Box("Text2")->text(), count);
+        QCOMPARE(session::CanPlay(lesson.State()), !played);
+    }
+
+    // The lessons that come with Mnemora are listed under their headlines; choosing one plays
+    // it, from the program as it opens.
+    void TheShippedLessonsAreListed() {
+        LessonFixture f;
+        LessonPanel& lesson = f.Lesson();
+        QStringList files;
+        for (const session::Lesson& l : lesson.Lessons()) {
+            files << QString::fromStdString(l.Path.filename().string());
+        }
+        QCOMPARE(files, (QStringList{"inverse.txt", "overload.txt", "recall.txt"}));
+        auto* list = Find<QComboBox>(lesson, "Lessons");
+        QCOMPARE(list->count(), 4);
+        QCOMPARE(list->itemText(3).toStdString(), lesson.Lessons()[2].Headline);
+        QVERIFY(list->itemText(3).startsWith(QStringLiteral("Recall: ")));
+        lesson.SetTickInterval(0);
+        list->setCurrentIndex(3);
+        emit list->activated(3);
+        QVERIFY(lesson.Playing());
+        QCOMPARE(Find<QLabel>(lesson, "Headline")->text(), list->itemText(3));
+        QTRY_VERIFY(!lesson.Playing());
+        QCOMPARE(f.Box("Text2")->text(), QStringLiteral("3"));
+    }
+
+    // "Play script…" opens in the lessons' folder the first time, where the last script was
+    // after that, also in the next inspector of the run.
+    void PlayScriptOpensWhereTheLastScriptWas() {
+        LessonFixture f;
+        LessonPanel& lesson = f.Lesson();
+        lesson.ChooseScript();
+        QFileDialog* dialog = lesson.Dialog();
+        QVERIFY(dialog != nullptr);
+        QCOMPARE(QFileInfo(dialog->directory().path()).canonicalFilePath(),
+                 QFileInfo(QStringLiteral(MNEMORA_LESSONS)).canonicalFilePath());
+        QTemporaryDir dir;
+        const QString script = dir.filePath("mine.txt");
+        QFile file(script);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("letter A\n");
+        file.close();
+        dialog->selectFile(script);
+        static_cast<QDialog*>(dialog)->accept();
+        QTRY_VERIFY(!lesson.Playing());
+        QTRY_VERIFY(lesson.Dialog() == nullptr);
+        f.opener->Inspector()->close();
+        QTRY_VERIFY(f.opener->Inspector() == nullptr);
+        LessonPanel& again = f.Lesson();
+        again.ChooseScript();
+        QVERIFY(again.Dialog() != nullptr);
+        QCOMPARE(QFileInfo(again.Dialog()->directory().path()).canonicalFilePath(),
+                 QFileInfo(dir.path()).canonicalFilePath());
+        again.CloseDialog();
     }
 
     void AMalformedLineStopsPlayingAndChangesNothingFurther() {
@@ -228,7 +463,7 @@ class LessonPanelTest : public QObject {
                              "Hebb"));
         QCOMPARE(f.Box("Text2")->text(), QStringLiteral("1"));
         lesson.LoadScriptText("field exact\n", "test");
-        lesson.StepLine();
+        f.PlayAll();
         QCOMPARE(lesson.State().Problem,
                  std::string("line 1: field exact is mnemora-lab's: the window rounds the field "
                              "after every term"));

@@ -1,28 +1,39 @@
 // Random use of the real windows, in process: a long seeded mix of every user action on the
 // main window, the settings dialog and the inspector (clicks, typed and pasted text with
-// control characters and long strings, scroll bars, the dialog opened and closed, message
-// boxes answered, closing attempts, Step, runs to rest and scripts played, started and
+// control characters and long strings, scroll bars, the dialog opened and closed, context
+// menus on every part of every window with their entries chosen or left open, file dialogs
+// answered with a lesson, a garbage file, a damaged memory, a path that does not exist or
+// Escape, message boxes answered, the window manager's close of every window while menus,
+// dialogs and message boxes of it are open, Step, runs to rest and scripts played, started and
 // interrupted at random moments), with the program's invariants checked after every few
-// actions. A
-// failure names its seed and the last actions, so it can be replayed.
+// actions. When the main window closes, the program ends and starts afresh, as a user would
+// start it again. A failure names its seed and the last actions, so it can be replayed.
 //
-// CTest runs seeds 1 to 8, one test each. MNEMORA_RANDOM_USE_SEEDS (a comma-separated list,
-// or "a-b") and MNEMORA_RANDOM_USE_ACTIONS run other seeds for longer by hand, best each in a
-// process of its own (Qt's caches grow over many seeds in one), e.g. in the sanitizer build:
+// CTest runs seeds 1 to 8, one test each, and the named cases: the findings of earlier random
+// input, replayed step by step. MNEMORA_RANDOM_USE_SEEDS (a comma-separated list, or "a-b")
+// and MNEMORA_RANDOM_USE_ACTIONS run other seeds for longer by hand, best each in a process of
+// its own (Qt's caches grow over many seeds in one), e.g. in the sanitizer build:
 //   for s in $(seq 100 199); do MNEMORA_RANDOM_USE_SEEDS=$s MNEMORA_RANDOM_USE_ACTIONS=20000
-//       QT_QPA_PLATFORM=offscreen build-asan/tests/ui/random_use_test || break; done
+//       QT_QPA_PLATFORM=offscreen build-asan/tests/ui/random_use_test Run || break; done
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QClipboard>
+#include <QFileDialog>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMessageBox>
 #include <QRadioButton>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QtTest>
 #include <deque>
+#include <fstream>
 #include <random>
 
 #include "lesson_panel.h"
+#include "session/memory_file.h"
 #include "ui/frm_inspector.h"
 #include "ui/inspector_opener.h"
 #include "ui/platform.h"
@@ -60,43 +71,204 @@ int Actions() {
     return given > 0 ? given : DefaultActions;
 }
 
-// Answers every message box as soon as it is up, counting them.
+// The files a file dialog is answered with, made once: the shipped lessons, garbage, damaged
+// memories, a path that does not exist.
+class AnswerFiles {
+  public:
+    AnswerFiles() {
+        // Copies of the shipped lessons: a save dialog answered with one overwrites it.
+        for (const char* lesson : {"recall.txt", "inverse.txt", "overload.txt"}) {
+            const QString copy = dir_.filePath(QLatin1String(lesson));
+            QFile::copy(QStringLiteral(MNEMORA_LESSONS "/%1").arg(QLatin1String(lesson)), copy);
+            files_ << copy;
+        }
+        static constexpr char garbage[] = "\0\xff\x01junk\n\x80\n";
+        files_ << Write("garbage", std::string(garbage, sizeof garbage - 1));
+        files_ << Write("empty", "");
+        // A memory as the windows save it, then damaged in two ways.
+        auto records = std::make_unique<session::SessionRecords>();
+        session::StartSession(*records, ShippedPatternFile());
+        const std::string saved = dir_.filePath("fresh.memory").toStdString();
+        if (session::SaveMemory(records->Refs(), saved)) {
+            qFatal("could not write a memory");
+        }
+        files_ << QString::fromStdString(saved);
+        std::ifstream in(saved);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        files_ << Write("truncated.memory", text.substr(0, text.size() / 2));
+        std::string edited = text;
+        edited.replace(edited.find("state "), 8, "state 7 ");
+        files_ << Write("edited.memory", edited);
+        // One whose random source has drawn the most a memory may hold.
+        std::string far = text;
+        far.replace(far.find("\nrandom 0\n"), 10,
+                    "\nrandom " + std::to_string(session::MostRandomDraws) + "\n");
+        farDrawn_ = Write("far-drawn.memory", far);
+        files_ << farDrawn_;
+        files_ << dir_.filePath("does-not-exist.memory");
+    }
+    const QStringList& Files() const { return files_; }
+    /// The folder that holds them, where every file dialog of the run starts.
+    QString Folder() const { return dir_.path(); }
+    /// The memory whose random source has drawn the most.
+    const QString& FarDrawn() const { return farDrawn_; }
+
+  private:
+    QString Write(const char* name, const std::string& bytes) {
+        const QString path = dir_.filePath(QLatin1String(name));
+        std::ofstream(path.toStdString(), std::ios::binary) << bytes;
+        return path;
+    }
+    QTemporaryDir dir_;
+    QStringList files_;
+    QString farDrawn_;
+};
+
+class RandomUse;
+
+// Answers every message box as soon as it is up, counting them; now and then first tries the
+// window manager's close of a window while the box is up. A message box is the one thing that
+// may wait in an event loop of its own (frm_main.h): anything else found waiting in one, a menu
+// or a dialog, is reported through `waits` and dismissed, so that the run goes on.
 class BoxAnswerer : public QObject {
   public:
-    BoxAnswerer() {
+    BoxAnswerer(std::function<void()> whileUp, std::function<void(const QString&)> waits)
+        : whileUp_(std::move(whileUp)), waits_(std::move(waits)) {
         timer_.setInterval(0);
         connect(&timer_, &QTimer::timeout, this, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                ++answered;
-                box->button(QMessageBox::Ok)->click();
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr) {
+                // The actions run outside any event loop: a loop that keeps running here is a
+                // nested one (a loop just answered may take a few rounds to end).
+                QWidget* open = QApplication::activePopupWidget();
+                open = open != nullptr ? open : QApplication::activeModalWidget();
+                const bool nested = QThread::currentThread()->loopLevel() > 0;
+                if (nested && MayWait(open)) {
+                    AnswerMenu(qobject_cast<QMenu*>(open));
+                    return;
+                }
+                nestedTicks_ = nested ? nestedTicks_ + 1 : 0;
+                if (nestedTicks_ > 50) {
+                    waits_(open != nullptr ? QString::fromLatin1(open->metaObject()->className())
+                                           : QStringLiteral("something"));
+                    nestedTicks_ = 0;
+                    DismissAll();
+                }
+                return;
+            }
+            nestedTicks_ = 0;
+            ++answered;
+            if (whileUp_) {
+                whileUp_();
+            }
+            if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
+                ok->click();
+            } else if (!box->buttons().isEmpty()) {
+                // A question: one of its answers, in turn, clicked from an event of its own, so
+                // that a message the answer brings is answered by this timer in turn.
+                const QList<QAbstractButton*> answers = box->buttons();
+                QAbstractButton* answer = answers[questionsAnswered_++ % answers.size()];
+                QTimer::singleShot(0, answer, [this, answer, question = QPointer<QWidget>(box)] {
+                    // Only while nothing else modal stands over the question, as for a user.
+                    if (question == nullptr || QApplication::activeModalWidget() != question) {
+                        return;
+                    }
+                    answer->click();
+                    if (Answered) {
+                        Answered();
+                    }
+                });
+            } else {
+                box->reject();
             }
         });
         timer_.start();
     }
     int answered = 0;
+    /// Called after a question has been answered (it may have started something).
+    std::function<void()> Answered;
 
   private:
+    // A menu that waits: Escape, or its first entry, in turn.
+    void AnswerMenu(QMenu* menu) {
+        if (menu == nullptr) {
+            return;
+        }
+        QAction* entry = nullptr;
+        for (QAction* action : menu->actions()) {
+            if (entry == nullptr && action->isEnabled() && !action->isSeparator()) {
+                entry = action;
+            }
+        }
+        menu->close();
+        if (entry != nullptr && menusAnswered_++ % 2 == 1) {
+            entry->trigger();
+        }
+    }
+
+    // The main window and the settings dialog live to the end: their scroll bars' own menus
+    // may wait.
+    static bool MayWait(const QWidget* open) {
+        const QWidget* owner = open != nullptr ? open->parentWidget() : nullptr;
+        const QWidget* window = owner != nullptr ? owner->window() : nullptr;
+        return window != nullptr && (qobject_cast<const frmMain*>(window) != nullptr ||
+                                     qobject_cast<const frmSettings*>(window) != nullptr);
+    }
+
+    std::function<void()> whileUp_;
+    std::function<void(const QString&)> waits_;
+    int nestedTicks_ = 0;
+    int menusAnswered_ = 0;
+    int questionsAnswered_ = 0;
     QTimer timer_;
 };
 
 class RandomUse {
   public:
-    RandomUse(int seed, MainWindowFixture& f, InspectorOpener& opener)
-        : random_(static_cast<unsigned>(seed)), f_(f), opener_(opener) {
-        // The controls, found once: looking them up by name for every action costs more
-        // than the actions.
-        for (int k = 0; k < NeuronCount; ++k) {
-            cells_[static_cast<std::size_t>(k)] = f.CellAt(k);
-        }
-        for (const char* name : {"Text1", "Text2", "Text3", "Text4", "Text5"}) {
-            boxes_.insert(QString::fromLatin1(name), f.Box(name));
-        }
-        scroll_ = f.Scroll();
+    explicit RandomUse(int seed) : random_(static_cast<unsigned>(seed)) {
+        answerer_ = std::make_unique<BoxAnswerer>(
+            [this] { WhileABoxIsUp(); },
+            [this](const QString& what) {
+                finding_ = QStringLiteral("a %1 waits in an event loop of its own").arg(what);
+            });
+        // A question answered may start a script ("Start afresh", "Play from here").
+        answerer_->Answered = [this] {
+            if (opener_ != nullptr && opener_->Inspector() != nullptr) {
+                playStarted_ = playStarted_ || opener_->Inspector()->Lesson().Playing();
+            }
+        };
+        Start();
     }
+    ~RandomUse() {
+        DismissAll();
+        answerer_.reset();
+        End();
+    }
+
+    int BoxesAnswered() const { return answerer_->answered; }
+    int Starts() const { return starts_; }
 
     // The next random action; returns what it did, for the record of the last actions.
     QString Act() {
-        frmMain& main = *f_.window;
+        // Every file dialog starts among the answer files, never in the source tree's lessons.
+        if (frmInspector* inspector = opener_->Inspector();
+            inspector != nullptr &&
+            inspector->Lesson().ScriptFolder() != answers_->Folder().toStdString()) {
+            inspector->Lesson().SetScriptFolder(answers_->Folder().toStdString());
+        }
+        if (QWidget* popup = QApplication::activePopupWidget(); popup != nullptr && Pick(2) == 0) {
+            return OnMenu(qobject_cast<QMenu*>(popup));
+        }
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            return AnswerFileDialog(dialog, Pick(static_cast<int>(answers_->Files().size()) + 2));
+        }
+        if (Pick(40) == 0) {
+            return CloseAWindow(Pick(3));
+        }
+        if (Pick(25) == 0) {
+            return RightClickSomewhere();
+        }
+        frmMain& main = *f_->window;
         if (main.SettingsCreated() && main.Settings().isVisible()) {
             return ActOnDialog();
         }
@@ -114,7 +286,7 @@ class RandomUse {
                 static const char* const captions[] = {
                     "learn", "Update", "Reset", "Clear", "Apply Letter", "apply noise", "Settings"};
                 const char* caption = captions[Pick(7)];
-                f_.Press(caption);
+                f_->Press(caption);
                 return QStringLiteral("press %1").arg(caption);
             }
             case 3:
@@ -143,16 +315,23 @@ class RandomUse {
             }
             default: {
                 QWidget* focus = QApplication::focusWidget();
-                QTest::keyClick(focus != nullptr ? focus : f_.window.get(),
+                QTest::keyClick(focus != nullptr ? focus : f_->window.get(),
                                 Pick(2) ? Qt::Key_Tab : Qt::Key_Backtab);
                 return QStringLiteral("tab");
             }
         }
     }
 
-    // The invariants; an empty text when they hold, else what is broken.
-    QString Broken() const {
-        frmMain& main = *f_.window;
+    // The invariants; an empty text when they hold, else what is broken. May click a cell of
+    // the main window twice to see that it takes input.
+    QString Broken() {
+        if (!finding_.isEmpty()) {
+            return finding_;
+        }
+        frmMain& main = *f_->window;
+        if (!main.isVisible()) {
+            return QStringLiteral("the main window closed without the window manager's close");
+        }
         const Network& net = main.Net();
         const QString count = Box("Text2")->text();
         if (!count.isEmpty() && count != QString::number(net.PatternCount)) {
@@ -183,13 +362,15 @@ class RandomUse {
                 .arg(noise)
                 .arg(main.NoiseLevel());
         }
-        if (const frmInspector* inspector = opener_.Inspector()) {
+        bool busy = false;
+        if (const frmInspector* inspector = opener_->Inspector()) {
             if (inspector->Running() && !runStarted_) {
                 return QStringLiteral("a run to rest goes on that nobody started");
             }
             if (inspector->Lesson().Playing() && !playStarted_) {
                 return QStringLiteral("a script plays that nobody started");
             }
+            busy = inspector->Running() || inspector->Lesson().Playing();
         }
         const bool dialogShown = main.SettingsCreated() && main.Settings().isVisible();
         if (dialogShown && (main.isEnabled() || !main.Settings().isEnabled())) {
@@ -198,12 +379,24 @@ class RandomUse {
         if (!dialogShown && !main.isEnabled()) {
             return QStringLiteral("the main window stays disabled without the dialog");
         }
+        // With nothing going on and nothing open over it, the main window takes a click.
+        if (!busy && !dialogShown && QApplication::activePopupWidget() == nullptr &&
+            QApplication::activeModalWidget() == nullptr) {
+            const std::int16_t before = net.State[0];
+            Click(Cell(0));
+            const std::int16_t after = net.State[0];
+            Click(Cell(0));
+            if (after == before) {
+                return QStringLiteral("the main window takes no clicks, though nothing goes on");
+            }
+        }
         return {};
     }
 
     // Stops whatever goes on; returns what is broken if a timer is left running.
     QString StopAll() {
-        if (frmInspector* inspector = opener_.Inspector()) {
+        DismissAll();
+        if (frmInspector* inspector = opener_->Inspector()) {
             inspector->StopRun();
             inspector->Lesson().Pause();
             runStarted_ = playStarted_ = false;
@@ -214,7 +407,248 @@ class RandomUse {
         return {};
     }
 
+    // The named steps of the replayed findings; each does what a user does.
+    QString Step(const QString& step) {
+        if (step == "F2") {
+            QTest::keyClick(Box("Text1"), Qt::Key_F2);
+            return step;
+        }
+        if (step == "Settings") {
+            f_->Press("Settings");
+            return step;
+        }
+        if (step == "F2 in the settings dialog") {
+            QTest::keyClick(&f_->window->Settings(), Qt::Key_F2);
+            return step;
+        }
+        frmInspector* inspector = opener_->Inspector();
+        if (inspector == nullptr) {
+            return QStringLiteral("%1: no inspector").arg(step);
+        }
+        if (step.startsWith("play ")) {
+            LessonPanel& lesson = inspector->Lesson();
+            lesson.LoadScriptText(step.mid(5).toStdString() + "\n", QStringLiteral("named"));
+            lesson.SetTickInterval(0);
+            lesson.Play();
+            playStarted_ = lesson.Playing();
+            QElapsedTimer waited;
+            waited.start();
+            while (lesson.Playing() && waited.elapsed() < 5000) {
+                QTest::qWait(1);
+            }
+            playStarted_ = lesson.Playing();
+            return step;
+        }
+        if (step == "right-click the energy plot") {
+            RightClick(Find<QAbstractScrollArea>(*inspector, "energy plot")->viewport());
+            return step;
+        }
+        if (step == "Open memory\u2026 is not offered") {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            for (QAction* action : menu != nullptr ? menu->actions() : QList<QAction*>()) {
+                if (action->text() == QStringLiteral("Open memory\u2026") && action->isEnabled()) {
+                    finding_ = QStringLiteral("Open memory\u2026 offered while it cannot run");
+                }
+            }
+            return step;
+        }
+        if (step == "Open memory\u2026 with the most draws") {
+            inspector->Lesson().ChooseOpenFile();
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) {
+                finding_ = QStringLiteral("Open memory\u2026 asked for no file");
+                return step;
+            }
+            AnswerFileDialog(dialog,
+                             static_cast<int>(answers_->Files().indexOf(answers_->FarDrawn())));
+            if (f_->random.Draws != session::MostRandomDraws) {
+                finding_ = QStringLiteral("the memory with the most draws did not open");
+            }
+            return step;
+        }
+        if (step == "close the inspector") {
+            return CloseAWindow(1);
+        }
+        if (step == "close the main window") {
+            return CloseAWindow(0);
+        }
+        return QStringLiteral("%1: no such step").arg(step);
+    }
+
   private:
+    // One run of the program, as main() makes it: a fresh network, the main window with its
+    // real message box, and the inspector's opener.
+    void Start() {
+        ++starts_;
+        // A save dialog left at its first folder saves in the working folder: the answers'.
+        QDir::setCurrent(answers_->Folder());
+        f_ = std::make_unique<MainWindowFixture>();
+        f_->window.reset();
+        f_->window =
+            std::make_unique<frmMain>(*f_->net, f_->random, MessageSink{}, ShippedPatternFile());
+        f_->window->show();
+        if (!QTest::qWaitForWindowActive(f_->window.get())) {
+            qWarning("main window did not become active");
+        }
+        opener_ = std::make_unique<InspectorOpener>(*f_->window);
+        // The controls, found once: looking them up by name for every action costs more
+        // than the actions.
+        for (int k = 0; k < NeuronCount; ++k) {
+            cells_[static_cast<std::size_t>(k)] = f_->CellAt(k);
+        }
+        boxes_.clear();
+        for (const char* name : {"Text1", "Text2", "Text3", "Text4", "Text5"}) {
+            boxes_.insert(QString::fromLatin1(name), f_->Box(name));
+        }
+        scroll_ = f_->Scroll();
+        runStarted_ = playStarted_ = false;
+    }
+    // The program's end, as main() ends it: the opener goes first, then the main window.
+    void End() {
+        opener_.reset();
+        f_.reset();
+    }
+
+    // The main window has closed: the inspector must be closed and idle; then the program ends
+    // and starts again.
+    QString Restart() {
+        QString broken;
+        if (frmInspector* inspector = opener_->Inspector()) {
+            broken = QStringLiteral("; but the inspector stayed open");
+            if (inspector->Running() || inspector->Lesson().Playing()) {
+                broken += QStringLiteral(" and goes on running");
+            }
+        }
+        if (!broken.isEmpty()) {
+            finding_ = QStringLiteral("the main window closed") + broken;
+        }
+        DismissAll();
+        Events(3);
+        End();
+        Start();
+        return QStringLiteral("; the program started again");
+    }
+
+    // While a message box is up: now and then the window manager's close of a window the box
+    // blocks (every other window for the main window's modal box, the inspector for its own
+    // questions), which must be refused.
+    void WhileABoxIsUp() {
+        if (Pick(4) != 0 || f_ == nullptr) {
+            return;
+        }
+        QWidget* windows[] = {f_->window.get(), opener_->Inspector()};
+        QWidget* window = windows[Pick(2)];
+        const QWidget* box = QApplication::activeModalWidget();
+        if (window != nullptr && window->isVisible() && BlockedBy(window, box) &&
+            WindowManagerClose(window)) {
+            finding_ = QStringLiteral("%1 closed under a message box").arg(window->objectName());
+        }
+    }
+
+    // The window manager's close of the main window (0), the inspector (1) or the settings
+    // dialog (2), whatever is open over it.
+    QString CloseAWindow(int which) {
+        frmMain& main = *f_->window;
+        QWidget* window = which == 0               ? static_cast<QWidget*>(&main)
+                          : which == 1             ? static_cast<QWidget*>(opener_->Inspector())
+                          : main.SettingsCreated() ? static_cast<QWidget*>(&main.Settings())
+                                                   : nullptr;
+        if (window == nullptr || !window->isVisible()) {
+            return QStringLiteral("close a window that is not open");
+        }
+        const QString name = window->objectName();
+        const bool closed = WindowManagerClose(window);
+        if (which == 1 && closed) {
+            runStarted_ = playStarted_ = false;
+        }
+        QString text = QStringLiteral("window manager's close of %1: %2")
+                           .arg(name, closed ? "closed" : "refused");
+        if (which == 0 && closed) {
+            text += Restart();
+        }
+        return text;
+    }
+
+    // A context menu asked for on a random part of a random window that is open.
+    QString RightClickSomewhere() {
+        std::vector<QWidget*> windows = {f_->window.get()};
+        if (f_->window->SettingsCreated() && f_->window->Settings().isVisible()) {
+            windows.push_back(&f_->window->Settings());
+        }
+        if (opener_->Inspector() != nullptr && opener_->Inspector()->isVisible()) {
+            windows.push_back(opener_->Inspector());
+        }
+        QWidget* window = windows[static_cast<std::size_t>(Pick(static_cast<int>(windows.size())))];
+        QList<QWidget*> parts = {window};
+        for (QWidget* part : window->findChildren<QWidget*>()) {
+            if (part->isVisible() && part->window() == window) {
+                parts << part;
+            }
+        }
+        QWidget* part = parts[Pick(static_cast<int>(parts.size()))];
+        RightClick(part);
+        return QStringLiteral("right-click on %1 in %2")
+            .arg(part->objectName().isEmpty() ? QString::fromLatin1(part->metaObject()->className())
+                                              : part->objectName(),
+                 window->objectName());
+    }
+
+    static void RightClick(QWidget* target) {
+        const QPoint at = target->rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+        QApplication::sendEvent(target, &event);
+    }
+
+    // A menu that is open: an entry chosen, or Escape.
+    QString OnMenu(QMenu* menu) {
+        if (menu == nullptr) {
+            QApplication::activePopupWidget()->close();
+            return QStringLiteral("a popup closed");
+        }
+        QList<QAction*> entries;
+        for (QAction* action : menu->actions()) {
+            if (action->isEnabled() && !action->isSeparator() && action->menu() == nullptr) {
+                entries << action;
+            }
+        }
+        if (entries.isEmpty() || Pick(3) == 0) {
+            QTest::keyClick(menu, Qt::Key_Escape);
+            return QStringLiteral("Escape in a menu");
+        }
+        QAction* entry = entries[Pick(static_cast<int>(entries.size()))];
+        const QString text = entry->text();
+        // As a click on the entry: the menu closes, then the entry acts.
+        menu->close();
+        entry->trigger();
+        return QStringLiteral("menu entry \"%1\"").arg(text);
+    }
+
+    // A file dialog that is open: answered with one of the files (`choice` below their number),
+    // Escape, or the dialog left open.
+    QString AnswerFileDialog(QFileDialog* dialog, int choice) {
+        const QStringList& files = answers_->Files();
+        if (choice == files.size()) {
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            return QStringLiteral("Escape in a file dialog");
+        }
+        if (choice > files.size()) {
+            return CloseAWindow(Pick(3));
+        }
+        const QString file = files[choice];
+        dialog->selectFile(file);
+        static_cast<QDialog*>(dialog)->accept();  // as its Open or Save button
+        if (const frmInspector* inspector = opener_->Inspector()) {
+            // "Play script…" plays what it opened.
+            playStarted_ = playStarted_ || inspector->Lesson().Playing();
+        }
+        if (dialog->acceptMode() == QFileDialog::AcceptSave) {
+            // A file saved where none was would spoil the answers that follow: afresh.
+            answers_ = std::make_unique<AnswerFiles>();
+            QDir::setCurrent(answers_->Folder());
+        }
+        return QStringLiteral("file dialog answered with %1").arg(QFileInfo(file).fileName());
+    }
+
     ui::Cell* Cell(int k) const { return cells_[static_cast<std::size_t>(k)]; }
     QLineEdit* Box(const QString& name) const { return boxes_.value(name); }
 
@@ -252,15 +686,15 @@ class RandomUse {
     }
 
     QString ActOnInspector() {
-        if (opener_.Inspector() == nullptr) {
+        if (opener_->Inspector() == nullptr) {
             if (Pick(2) == 0) {
                 QTest::keyClick(Box("Text1"), Qt::Key_F2);
             } else {
-                opener_.Open();
+                opener_->Open();
             }
             return QStringLiteral("open the inspector");
         }
-        frmInspector& inspector = *opener_.Inspector();
+        frmInspector& inspector = *opener_->Inspector();
         LessonPanel& lesson = inspector.Lesson();
         switch (Pick(10)) {
             case 0:
@@ -302,14 +736,12 @@ class RandomUse {
                 playStarted_ = lesson.Playing();
                 return QStringLiteral("inspector: Escape");
             default:
-                inspector.close();
-                runStarted_ = playStarted_ = false;
-                return QStringLiteral("close the inspector");
+                return CloseAWindow(1);
         }
     }
 
     QString ActOnDialog() {
-        frmSettings& dialog = f_.window->Settings();
+        frmSettings& dialog = f_->window->Settings();
         switch (Pick(9)) {
             case 0: {
                 static const char* const options[] = {"OptionDiscrete",   "OptionContinous",
@@ -332,9 +764,11 @@ class RandomUse {
                 QTest::keyClick(&dialog, Qt::Key_Escape);
                 return QStringLiteral("dialog: Escape");
             case 5: {
-                const bool closed = f_.window->close();
-                return QStringLiteral("close the main window while the dialog is shown: %1")
-                    .arg(closed ? "closed" : "refused");
+                QString text = CloseAWindow(0);
+                if (!text.endsWith("refused")) {
+                    finding_ = QStringLiteral("the main window closed while the dialog is shown");
+                }
+                return text;
             }
             case 6:
                 dialog.close();
@@ -429,13 +863,17 @@ class RandomUse {
     }
 
     std::mt19937 random_;
-    MainWindowFixture& f_;
-    InspectorOpener& opener_;
+    std::unique_ptr<AnswerFiles> answers_ = std::make_unique<AnswerFiles>();
+    std::unique_ptr<BoxAnswerer> answerer_;
+    std::unique_ptr<MainWindowFixture> f_;
+    std::unique_ptr<InspectorOpener> opener_;
     std::array<ui::Cell*, NeuronCount> cells_{};
     QHash<QString, QLineEdit*> boxes_;
     ScrollBar* scroll_ = nullptr;
     bool runStarted_ = false;
     bool playStarted_ = false;
+    int starts_ = 0;
+    QString finding_;  // what broke inside an event loop, where a test cannot fail yet
 };
 
 }  // namespace
@@ -456,15 +894,7 @@ class RandomUseTest : public QObject {
     }
     void Run() {
         QFETCH(int, seed);
-        // The real message box, answered as soon as it is up.
-        MainWindowFixture f;
-        f.window.reset();
-        f.window = std::make_unique<frmMain>(*f.net, f.random, MessageSink{}, ShippedPatternFile());
-        f.window->show();
-        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
-        BoxAnswerer answerer;
-        InspectorOpener opener(*f.window);
-        RandomUse use(seed, f, opener);
+        RandomUse use(seed);
         std::deque<QString> last;
         const int actions = Actions();
         for (int n = 1; n <= actions; ++n) {
@@ -485,16 +915,52 @@ class RandomUseTest : public QObject {
                                          .arg(broken, record)));
                 }
             }
-            if (!f.window->isVisible()) {
-                QFAIL(qPrintable(QStringLiteral("seed %1, action %2: the main window closed (%3)")
-                                     .arg(seed)
-                                     .arg(n)
-                                     .arg(last.back())));
-            }
         }
         const QString left = use.StopAll();
         QVERIFY2(left.isEmpty(), qPrintable(QStringLiteral("seed %1: %2").arg(seed).arg(left)));
-        qInfo("seed %d: %d actions, %d message boxes answered", seed, actions, answerer.answered);
+        qInfo("seed %d: %d actions, %d message boxes answered, %d starts of the program", seed,
+              actions, use.BoxesAnswered(), use.Starts());
+    }
+
+    // The findings of earlier random input, replayed: each failed before it was mended.
+    void Findings_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("a script's last line leaves the main window deaf")
+            << QStringList{"F2", "play learn"};
+        QTest::newRow("a malformed line leaves the main window deaf")
+            << QStringList{"F2", "play bogus"};
+        QTest::newRow("the inspector closed under its menu")
+            << QStringList{"F2", "right-click the energy plot", "close the inspector"};
+        QTest::newRow("the main window closed under the inspector's menu")
+            << QStringList{"F2", "right-click the energy plot", "close the main window"};
+        QTest::newRow("a memory whose random source has drawn the most")
+            << QStringList{"F2", "Open memory\u2026 with the most draws"};
+        QTest::newRow("Open memory offered while the settings dialog is shown")
+            << QStringList{"Settings", "F2 in the settings dialog", "right-click the energy plot",
+                           "Open memory\u2026 is not offered"};
+    }
+    void Findings() {
+        QFETCH(QStringList, steps);
+        RandomUse use(1);
+        // Each step runs from the event loop, so that when one opens something that waits in an
+        // event loop of its own, the next runs inside that loop, as the user's next act would.
+        std::deque<QString> pending(steps.begin(), steps.end());
+        QStringList done;
+        QString broken;
+        std::function<void()> next = [&] {
+            if (pending.empty() || !broken.isEmpty()) {
+                return;
+            }
+            done << use.Step(pending.front());
+            pending.pop_front();
+            broken = use.Broken();
+            QTimer::singleShot(0, next);
+        };
+        QTimer::singleShot(0, next);
+        QTRY_VERIFY_WITH_TIMEOUT(pending.empty() || !broken.isEmpty(), 20000);
+        QVERIFY2(broken.isEmpty(),
+                 qPrintable(QStringLiteral("%1; the steps: %2").arg(broken, done.join(", "))));
+        QVERIFY(use.StopAll().isEmpty());
     }
 };
 

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QRect>
 #include <QStringList>
@@ -69,6 +70,54 @@ inline QStringList TabWalk(qsizetype count) {
         seen << QApplication::focusWidget()->objectName();
     }
     return seen;
+}
+
+/// Whether the modal window `modal` keeps input from `window`, as the toolkit judges it: an
+/// application-modal one from every other window, a window-modal one from the window it stands
+/// on; never from itself or from windows standing on it.
+inline bool BlockedBy(const QWidget* window, const QWidget* modal) {
+    if (modal == nullptr) {
+        return false;
+    }
+    for (const QWidget* w = window; w != nullptr; w = w->parentWidget()) {
+        if (w == modal) {
+            return false;
+        }
+    }
+    if (modal->windowModality() == Qt::ApplicationModal) {
+        return true;
+    }
+    for (const QWidget* w = modal->parentWidget(); w != nullptr; w = w->parentWidget()) {
+        if (w->window() == window) {
+            return true;
+        }
+    }
+    return false;
+}
+
+/// The window manager's close of `w`'s window (its close button, Alt+F4), refused as the
+/// toolkit refuses it while a modal window blocks that window. Returns whether it closed.
+inline bool WindowManagerClose(QWidget* w) {
+    QWidget* window = w->window();
+    if (BlockedBy(window, QApplication::activeModalWidget())) {
+        return false;
+    }
+    return window->close();
+}
+
+/// Closes every popup menu and answers every modal dialog or message box that is open, as a
+/// user's Escape would.
+inline void DismissAll() {
+    for (int guard = 0; guard < 20 && QApplication::activePopupWidget() != nullptr; ++guard) {
+        QApplication::activePopupWidget()->close();
+    }
+    for (int guard = 0; guard < 20 && QApplication::activeModalWidget() != nullptr; ++guard) {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            dialog->reject();
+        } else {
+            QApplication::activeModalWidget()->close();
+        }
+    }
 }
 
 /// A rectangle given in twips, in pixels at 15 twips a pixel.

@@ -2,9 +2,10 @@
 # Runs the real program on its own X server (Xvfb) under a real window manager (openbox),
 # drives it with the mouse and keyboard, takes screenshots and checks their pixels. With an
 # accessibility client (PROBE, see atspi_probe.cpp) it also reads and sets the controls over
-# AT-SPI, on a D-Bus session of its own.
+# AT-SPI, on a D-Bus session of its own. The screen is a classroom's projector, SIZE
+# (default 1280x800): the inspector opens beside the main window, both whole and apart.
 #
-#   x11_end_to_end.sh PROGRAM PATTERN_FILE OUTPUT_DIR [PROBE]
+#   x11_end_to_end.sh PROGRAM PATTERN_FILE OUTPUT_DIR [PROBE [SIZE]]
 #
 # The screenshots stay in OUTPUT_DIR. Exits 77 (skipped) when the X tools are missing, except
 # in CI (CI=true), where scripts/deps has installed them and a missing one is a failure.
@@ -14,6 +15,9 @@ program=$(realpath "$1")
 pattern_file=$(realpath "$2")
 out=$3
 probe=${4:+$(realpath "$4")}
+screen=${5:-1280x800}
+screen_width=${screen%x*}
+screen_height=${screen#*x}
 
 missing_tool() {
     if [ "${CI:-}" = true ]; then
@@ -74,7 +78,7 @@ wait_for() {
 }
 
 # A display of its own: Xvfb picks a free number and writes it to the descriptor.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$out/display" >"$out/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$out/display" >"$out/xvfb.log" 2>&1 &
 pids+=($!)
 wait_for 20 test -s "$out/display" || fail "Xvfb did not start (see $out/xvfb.log)"
 export DISPLAY=":$(head -n 1 "$out/display")"
@@ -299,34 +303,67 @@ convert "$out/noise.png" -crop 551x420+37+114 +repage "$out/window.png"
 click 356 368 # Update
 expect_pixels recalled "the letter A after the recall" "${letter_a[@]}"
 
-# F2 in the main window opens the inspector, a window of its own beside it.
+# F2 in the main window opens the inspector, a window of its own beside it: on this screen
+# both stand whole, their frames apart.
 xdotool windowactivate --sync "$main" key F2 || true
 wait_for 20 has_window '^Inspector$' || fail "F2 opened no inspector"
 inspector=$(find_window '^Inspector$')
 wait_for 20 viewable "$inspector" || fail "the inspector is not shown"
+wait_for 20 has_extents "$inspector" || fail "the window manager reports no frame for the inspector"
 [ "$(xprop -id "$inspector" WM_CLASS | sed -n 's/.*= //p')" = "$(xprop -id "$main" WM_CLASS | sed -n 's/.*= //p')" ] ||
     fail "the inspector belongs to another program"
-shot inspector
-read -r ix iy iw ih <<<"$(geometry "$inspector")"
-echo "inspector: client $iw x $ih at $ix,$iy"
-convert "$out/inspector.png" -crop "${iw}x${ih}+${ix}+${iy}" +repage "$out/inspector-window.png"
-# With the one letter stored every weight is +1 or -1: the heat map shows pure red and pure
-# blue, hundreds of pixels each.
-count_colour() {
-    convert "$out/inspector-window.png" -fill black +opaque "$1" -fill white -opaque "$1" \
-        -format '%[fx:int(mean*w*h+0.5)]' info:
-}
-for colour in 'rgb(255,0,0)' 'rgb(0,0,255)'; do
-    n=$(count_colour "$colour")
-    [ "$n" -gt 2000 ] || fail "the inspector shows $n pixels of $colour, not a heat map"
+# Placed again once its frame is known: wait until it stands still.
+last=
+for _ in $(seq 40); do
+    now="$(geometry "$inspector") $(extents "$inspector")"
+    [ "$now" = "$last" ] && break
+    last=$now
+    sleep 0.25
 done
+read -r ix iy iw ih <<<"$(geometry "$inspector")"
+read -r il ir it ib <<<"$(extents "$inspector")"
+echo "inspector: client $iw x $ih at $ix,$iy; frame $il $ir $it $ib"
+# Both frames, left top right bottom (exclusive).
+m_l=$((mx - fl)) m_t=$((my - ft)) m_r=$((mx + mw + fr)) m_b=$((my + mh + fb))
+i_l=$((ix - il)) i_t=$((iy - it)) i_r=$((ix + iw + ir)) i_b=$((iy + ih + ib))
+for frame in "main $m_l $m_t $m_r $m_b" "inspector $i_l $i_t $i_r $i_b"; do
+    read -r name l t r b <<<"$frame"
+    [ "$l" -ge 0 ] && [ "$t" -ge 0 ] && [ "$r" -le "$screen_width" ] && [ "$b" -le "$screen_height" ] ||
+        fail "the $name window's frame $l,$t-$r,$b is not whole on the $screen screen"
+done
+[ "$i_l" -ge "$m_r" ] || [ "$i_r" -le "$m_l" ] || [ "$i_t" -ge "$m_b" ] || [ "$i_b" -le "$m_t" ] ||
+    fail "the inspector $i_l,$i_t-$i_r,$i_b covers the main window $m_l,$m_t-$m_r,$m_b"
+shot inspector
+convert "$out/inspector.png" -crop "${iw}x${ih}+${ix}+${iy}" +repage "$out/inspector-window.png"
 if [ -n "$probe" ]; then
-    # Opened after the Update, it knows the state but not the energy before that Update.
+    # Opened after the Update, it knows the state but not the energy before that Update; the
+    # pattern learned from the letter A is named by it.
     expect_accessible "the inspector after the recall" "$(printf '%s\t%s\n' \
         'changed cells' 31 dynamics 'discrete, sequential, time step 1' energy -12168 \
-        'energy change' '—' 'pattern 1' 'm 1.000, distance 0, inverse 156, nearest' \
+        'energy change' '—' A 'm 1.000, distance 0, inverse 156, nearest' \
         rest 'at rest (fixed point)' time 1 updates 1 | sort)" \
-        dynamics time updates 'changed cells' rest energy 'energy change' 'pattern 1'
+        dynamics time updates 'changed cells' rest energy 'energy change' A
+    # With the inspector open, the main window's Update still works: the time moves on.
+    click 356 368 # Update
+    expect_accessible "the time after an Update with the inspector open" \
+        "$(printf '%s\t%s\n' Text5 2 updates 2 | sort)" Text5 updates
+    # The weights' page, its tab found as a screen reader finds it, and clicked. With the one
+    # letter stored every weight is +1 or -1: the heat map shows pure red and pure blue,
+    # hundreds of pixels each.
+    read -r tx ty tw th <<<"$("$probe" @Weights 2>/dev/null | awk -F '\t' '$2 == "page tab" {print $3; exit}')"
+    [ -n "${tw:-}" ] || fail "no tab of the weights' page"
+    xdotool mousemove $((tx + tw / 2)) $((ty + th / 2)) click 1
+    sleep 0.5
+    shot weights
+    convert "$out/weights.png" -crop "${iw}x${ih}+${ix}+${iy}" +repage "$out/weights-window.png"
+    count_colour() {
+        convert "$out/weights-window.png" -fill black +opaque "$1" -fill white -opaque "$1" \
+            -format '%[fx:int(mean*w*h+0.5)]' info:
+    }
+    for colour in 'rgb(255,0,0)' 'rgb(0,0,255)'; do
+        n=$(count_colour "$colour")
+        [ "$n" -gt 2000 ] || fail "the weights' page shows $n pixels of $colour, not a heat map"
+    done
 fi
 
 # Closing the main window ends the program.
@@ -339,4 +376,32 @@ if kill -0 "$program_pid" 2>/dev/null; then
     fail "the program did not end when its main window was closed"
 fi
 wait "$program_pid" || fail "the program ended with status $? (see $out/program.log)"
+
+# Zoomed from the command line: the same window at 150 %, its outer size 8265 x 6300 twips at
+# 10 twips a pixel, at its place; its cells where they are drawn then, and clickable there.
+(cd "$out/run" && exec "$program" --zoom 150) >"$out/program-zoom.log" 2>&1 &
+program_pid=$!
+pids+=($program_pid)
+wait_for 30 has_window '^Mnemora  Version 0\.2$' || fail "no main window at 150 %"
+main=$(find_window '^Mnemora  Version 0\.2$')
+wait_for 20 has_extents "$main" || fail "the window manager reports no frame at 150 %"
+read -r fl fr ft fb <<<"$(extents "$main")"
+wait_for 20 sh -c "xwininfo -id $main | grep -q 'Width: $((827 - fl - fr))'" ||
+    fail "the window at 150 % is not 827 pixels wide outside"
+read -r mx my mw mh <<<"$(geometry "$main")"
+echo "main window at 150 %: client $mw x $mh at $mx,$my"
+[ $((mh + ft + fb)) -eq 630 ] || fail "outer height $((mh + ft + fb)) at 150 %, not 630"
+[ $((mx - fl)) -eq 37 ] && [ $((my - ft)) -eq 114 ] ||
+    fail "outer position $((mx - fl)),$((my - ft)) at 150 %, not 37,114"
+cell_x() { echo $((36 + 24 * ($1 % 13) + 13)); }
+cell_y() { echo $((72 + 36 * ($1 / 13) + 19)); }
+click "$(cell_x 20)" "$(cell_y 20)"
+expect_pixels zoom-150 "cells 20 and 21 at 150 % after a click on 20" \
+    8 8 255,255,128 "$(cell_x 20)" "$(cell_y 20)" 255,0,0 "$(cell_x 21)" "$(cell_y 21)" 224,224,224
+xdotool windowactivate --sync "$main" key alt+F4 || true
+for _ in $(seq 100); do
+    kill -0 "$program_pid" 2>/dev/null || break
+    sleep 0.1
+done
+wait "$program_pid" || fail "the program at 150 % ended with status $? (see $out/program-zoom.log)"
 echo "PASS: screenshots in $out"

@@ -3,24 +3,25 @@
 
 #include <array>
 #include <cstdint>
-#include <random>
 #include <span>
 
 #include "engine/network.h"
+#include "patterns/mersenne_twister.h"
 
 namespace mnemora {
 
 /// The run's one source of random numbers: a Mersenne Twister at its default seed, never
 /// reseeded, so the same actions from program start flip the same cells.
 struct RandomSource {
-    std::mt19937 generator;  // default-constructed: seed 5489
+    MersenneTwister generator;  // default-constructed: seed 5489, std::mt19937's numbers
     /// The numbers RandomUniform has drawn from `generator`: with the default seed, all that
     /// its state depends on.
     std::uint64_t Draws = 0;
 };
 
 /// `random` as it stands after `draws` numbers drawn from its start: the default seed, and
-/// that many numbers discarded.
+/// that many numbers discarded, by the generator's jump-ahead from a few hundred thousand on
+/// (milliseconds, whatever the count). Writes both fields.
 void RestoreRandomSource(RandomSource& random, std::uint64_t draws);
 
 /// The cells one call of ApplyNoise has flipped: 1 at a flipped cell's index, else 0.

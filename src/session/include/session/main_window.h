@@ -54,6 +54,13 @@ struct MainWindow {
 
     /// The patterns stored since the last Reset, in the order learned.
     std::vector<Pattern> Stored;
+    /// For each pattern of Stored, in the same order: the letter it was learned as (LetterOnGrid
+    /// at its learn), or '\0' for none. Names the patterns (session/pattern_names.h).
+    std::vector<char> StoredLetters;
+    /// The letter the last letter load put on the grid, 'A' to 'Z' ('\0' before the first),
+    /// and the cells it painted then. Only a letter load changes them.
+    char AppliedLetter = 0;
+    CellGrid AppliedCells;
     /// How many times a pattern has been put on the grid by a letter or noise, or the
     /// memory reset: each starts a new count of Updates.
     std::uint64_t Starts = 0;
@@ -71,16 +78,28 @@ std::string MemoryFullMessage();
 /// other values of `window` as they are.
 void LoadMainWindow(Network& net, MainWindow& window);
 
+/// The letter the grid shows: window.AppliedLetter while every cell has the colour that letter
+/// painted (window.AppliedCells), '\0' otherwise or before the first letter. The commands in
+/// between do not matter: a grid that is the letter's again (after two clicks on one cell, or
+/// noise that an Update has undone) shows the letter, for its 156 cells are exactly the
+/// letter's, which is all that a pattern learned from them can hold. Reads `window` only.
+char LetterOnGrid(const MainWindow& window);
+
+/// Records a pattern that a learn command has stored: `pattern` joins window.Stored and
+/// LetterOnGrid(window) window.StoredLetters. Writes those two only.
+void RecordStored(MainWindow& window, const Pattern& pattern);
+
 /// "learn": counts the pattern on the grid, makes it the state and folds it into the weights;
-/// the stored-pattern box shows the new count and the pattern joins window.Stored. With 255
-/// patterns stored it changes nothing and returns MemoryFullMessage(). Potential, the cells
-/// and the time stay as they are.
+/// the stored-pattern box shows the new count and the pattern joins window.Stored, with the
+/// letter the grid shows (RecordStored). With 255 patterns stored it changes nothing and
+/// returns MemoryFullMessage(). Potential, the cells and the time stay as they are.
 Message PressLearn(Network& net, MainWindow& window);
 
 /// "Reset": forgets every stored pattern (count, weights, states and potentials 0), greys
-/// every cell, empties the stored-pattern box and the list of stored patterns, and sets the
-/// time to 0, shown "0", starting a new count of Updates. States and potentials stay 0 while
-/// the cells read back as -1. TimeStep, the letter box and the noise level stay as they are.
+/// every cell, empties the stored-pattern box and the list of stored patterns with their
+/// letters, and sets the time to 0, shown "0", starting a new count of Updates. States and
+/// potentials stay 0 while the cells read back as -1. TimeStep, the letter box, the noise level
+/// and the letter last applied stay as they are.
 void PressReset(Network& net, MainWindow& window);
 
 /// "Update": one step of the dynamics the dialog's two option groups select, the time
@@ -95,8 +114,8 @@ void PressUpdate(Network& net, MainWindow& window, const SettingsDialog& setting
 
 /// "Apply Letter", or Enter in the letter box: the letter load of window.LetterText from the
 /// pattern file `patternFile`. A capital A to Z empties the box and, when the file serves the
-/// letter, paints it, sets State and Potential from it and the time to 0, shown "0", and
-/// starts a new count of Updates; a file
+/// letter, paints it, sets State and Potential from it and the time to 0, shown "0", starts a
+/// new count of Updates and becomes window.AppliedLetter with the cells painted; a file
 /// that cannot serve it returns its message and changes nothing else. An empty box clears
 /// the grid (the time stays). Any other text returns "Not a valid letter" and changes nothing.
 Message PressApplyLetter(Network& net, MainWindow& window,

@@ -22,14 +22,29 @@
 //   noise N                     the noise level, 0 to 99
 //   updates U                   Updates since the last letter, noise or Reset
 //   changed C                   the cells the last of them changed, -1 before the first
-//   random D                    numbers the random source has drawn from its start
+//   random D                    numbers the random source has drawn from its start,
+//                               0 to 2^63 - 1
 //   end
 //
 // That is format 1, which the window's memories (Hebb, the rounded field) are written in.
 // A memory of mnemora-lab's other choices is written in format 2: the same lines, with the
 // rule's name among hebb, projection, storkey and diederich-opper (the last followed by
 // "margin K sweeps N", its margin and sweep limit) and a line "field rounded|exact" after it.
-// Both formats are read.
+//
+// Format 3 is format 2 with two more lines between "random" and "end", which keep the letters
+// that name the stored patterns (session/pattern_names.h):
+//
+//   pattern-letters A - A       one word per stored pattern, in the order learned: the letter
+//                               it was learned as, or - for none ("pattern N")
+//   applied-letter A 0110...    the letter the last letter load applied and the 156 digits of
+//                               the cells it painted (as "cells" writes them), so that a learn
+//                               after opening names its pattern as it would have before;
+//                               "applied-letter -" before any letter
+//
+// A memory is written in the oldest format that holds it: 1 for the window's choices, 2 for
+// the lab's, 3 when it has a letter to keep (a stored pattern learned as a letter, or a letter
+// applied). Every format is read; a memory of format 1 or 2 names every stored pattern
+// "pattern N" and has no letter applied, since nothing in it says which letters there were.
 #pragma once
 
 #include <cstdint>
@@ -49,7 +64,14 @@
 namespace mnemora::session {
 
 /// The newest version of the format this program writes and reads; it reads every older one.
-inline constexpr int MemoryFormatVersion = 2;
+inline constexpr int MemoryFormatVersion = 3;
+
+/// The most draws of the random source that a memory may hold: INT64_MAX, 2^63 - 1, the
+/// range of the count of Updates too. No run comes near it (at a billion draws a second it
+/// would take 292 years), and a run opened from it can draw as many again before its count
+/// could wrap and stop naming the generator's state. Any count opens in milliseconds: the
+/// generator jumps ahead rather than draw the numbers one by one.
+inline constexpr std::int64_t MostRandomDraws = INT64_MAX;
 
 /// What a memory file holds, read and checked.
 struct Memory {
@@ -65,10 +87,16 @@ struct Memory {
     /// The storage rule and the field; the window's unless the file names others (format 2),
     /// with how Diederich and Opper's rule ended when the weights were made again.
     LabChoices Lab;
+    /// The letter of each stored pattern ('\0' for none; every one in formats 1 and 2), and
+    /// the letter last applied with its cells ('\0' and all grey when none).
+    std::vector<char> StoredLetters;
+    char AppliedLetter = 0;
+    CellGrid AppliedCells;
 };
 
-/// The memory of `session` as the file's text: format 1 with the window's choices (or none),
-/// format 2 with others. Reads the session; changes nothing.
+/// The memory of `session` as the file's text, in the oldest format that holds it: 1 with the
+/// window's choices (or none), 2 with others, 3 with letters to keep. Reads the session;
+/// changes nothing.
 std::string MemoryText(const Session& session);
 
 /// Reads the text of a memory file that messages call `fileName`. Every line is checked, and
@@ -90,6 +118,10 @@ Message SaveMemory(const Session& session, const std::filesystem::path& path);
 /// without lab choices (the window's) takes only memories of the window's choices: one of
 /// mnemora-lab's other rules or field is refused with LabOnlyMessage.
 Message OpenMemory(Session& session, const std::filesystem::path& path);
+
+/// The same for `text`, the contents of a memory file that messages call `fileName` (one that a
+/// web page's user picked, say): checked and loaded as OpenMemory checks and loads a file's.
+Message OpenMemoryText(Session& session, std::string_view text, const std::string& fileName);
 
 /// The refusal of a lab-only memory in a session without lab choices: "FILE: holds a memory
 /// of mnemora-lab (stored by the projection rule, the field rounded); the window stores by Hebb

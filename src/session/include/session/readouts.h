@@ -34,6 +34,19 @@ std::string EnergyText(double energy);
 /// UnknownText when it is not known.
 std::string EnergyChangeText(std::optional<double> change);
 
+/// An overlap m as the readouts show it, to three decimals: "0.615", "1.000", "-1.000".
+std::string OverlapNumber(double m);
+
+/// A value to `decimals` decimals, as OverlapNumber writes m ("0.999", "-0.333"); a value that
+/// rounds to zero has no sign ("0.000").
+std::string FixedNumber(double value, int decimals);
+
+/// A number as the readouts write it (EnergyText, OverlapNumber, DisplayText, ...), set for
+/// prose: the minus sign U+2212 for a leading '-', and the digits before the point grouped in
+/// threes with commas. "-6768" becomes "\u22126,768", "-4056.67" "\u22124,056.67", "12168"
+/// "12,168"; "0.615" and "155" stay as they are. Reads `number` only.
+std::string ReadableNumber(const std::string& number);
+
 /// How near the state is to one stored pattern: "m 0.846, distance 12, inverse 144", m to
 /// three decimals; with ", nearest" when the pattern is the nearest of all stored patterns and
 /// their inverses, or ", nearest (inverse)" when its inverse is.

@@ -63,10 +63,11 @@ std::optional<RestStop> RunToRestStop(const Network& net, const SettingsDialog& 
 
 /// The run to rest without a pace: presses Update (PressUpdate, with the field `field`
 /// chooses) for as long as RunToRestStop says it goes on and `carryOn`, when given, agrees
-/// (asked with the Updates pressed so far, before each one). Returns the Updates pressed;
-/// `stop`, when given, receives why it stopped (untouched when `carryOn` stopped it).
+/// (asked with the Updates pressed so far, before each one); `updated`, when given, is called
+/// after each Update. Returns the Updates pressed; `stop`, when given, receives why it stopped
+/// (untouched when `carryOn` stopped it).
 int Settle(Network& net, MainWindow& window, const SettingsDialog& settings, int limit,
            RestStop* stop = nullptr, const std::function<bool(int pressed)>& carryOn = {},
-           const FieldSetting& field = {});
+           const FieldSetting& field = {}, const std::function<void()>& updated = {});
 
 }  // namespace mnemora::session

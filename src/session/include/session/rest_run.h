@@ -3,10 +3,13 @@
 // the text that says why the run stopped.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "engine/network.h"
+#include "session/main_window.h"
 #include "session/rest.h"
 #include "session/settings_dialog.h"
 
@@ -26,6 +29,10 @@ class RestRun {
   public:
     /// A run that presses at most `limit` Updates.
     explicit RestRun(int limit = DefaultRestLimit) : limit_(limit) {}
+    /// The same, begun in the count of Updates that `window` is in (window.Starts), which its
+    /// readout stands for (ReadoutText).
+    explicit RestRun(const MainWindow& window, int limit = DefaultRestLimit)
+        : limit_(limit), starts_(window.Starts) {}
 
     /// Whether the caller presses another Update now: RunToRestStop with the Updates pressed so
     /// far. When that says stop, the run ends for its reason. False once the run has ended.
@@ -33,6 +40,12 @@ class RestRun {
     bool Continues(const Network& net, const SettingsDialog& settings);
     /// Counts one Update that the caller has pressed.
     void CountPress() { ++pressed_; }
+    /// One beat of the run at the caller's pace: when the run goes on, `press` presses Update
+    /// (the same command as the button) and the press is counted. Returns whether the run still
+    /// goes on; it ends at once when that Update brought the network to rest or to the limit.
+    /// `press` changes `net`; the run reads it and `settings`.
+    bool Beat(const Network& net, const SettingsDialog& settings,
+              const std::function<void()>& press);
     /// Ends a run that has not ended yet, by the user's hand.
     void Cancel();
 
@@ -50,8 +63,16 @@ class RestRun {
     /// Updates", "stopped by you after 7 Updates".
     std::string Text() const;
 
+    /// The inspector's readout of the run: Text() while `window` is in the count of Updates the
+    /// run began in; empty once a letter, noise, Reset, a clean start or an opened memory has
+    /// begun another, for the Updates it counted are gone then (after Reset the readout no
+    /// longer says "fixed point after 1 Update"). A run made without a window always shows
+    /// Text(). Reads `window` only.
+    std::string ReadoutText(const MainWindow& window) const;
+
   private:
     int limit_;
+    std::optional<std::uint64_t> starts_;
     int pressed_ = 0;
     std::optional<RestRunEnd> end_;
 };

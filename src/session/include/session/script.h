@@ -9,28 +9,15 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "engine/field_choice.h"
 #include "engine/learning_rules.h"
 #include "engine/update_step.h"
+#include "session/print_text.h"
 #include "session/session.h"
 
 namespace mnemora::session {
-
-/// What a `print` line shows.
-enum class PrintWhat {
-    Grid,
-    State,
-    Potential,
-    Weights,
-    Count,
-    Time,
-    TimeStep,
-    Energy,
-    Rest,
-    Overlaps,
-    Rule
-};
 
 /// One script line, parsed. `Argument` holds the line's number (cell, level, repeat count,
 /// Update limit, scroll-bar position, number of neurons), `Text` the letter or the file to save to,
@@ -76,12 +63,12 @@ using ParsedLine = std::variant<std::monostate, Action, std::string>;
 /// ignored). `#` starts a comment that runs to the end of the line.
 ParsedLine ParseLine(const std::string& line);
 
+/// The words of a line as ParseLine splits it: the text before its first `#`, cut at blanks
+/// (space, tab, carriage return, vertical tab, form feed).
+std::vector<std::string> WordsOf(const std::string& line);
+
 /// The comment of a line: the text after its first `#`, blanks trimmed; empty without one.
 std::string CommentOf(const std::string& line);
-
-/// The JSON line of a `print`, without its line end: {"print": "grid", "value": [...]}.
-/// Reads the session; changes nothing.
-std::string PrintLine(const Session& session, PrintWhat what);
 
 /// What watches over a long run of Updates (`update K`, `settle LIMIT`): progress shown, a
 /// way to stop between two Updates, a bound on the whole run's Updates.
@@ -97,6 +84,13 @@ struct ScriptControl {
     bool SavesAllowed = true;
     /// When set, receives each message the window would show, instead of `err`.
     std::function<void(const std::string& text)> Message;
+    /// When set, called after every Update an action presses (each of `update K`'s and of
+    /// `settle`'s), with the session as that Update left it: a view that plots every Update
+    /// takes its point here (Inspection::Observe). It must not change the session.
+    std::function<void()> Updated;
+    /// When set, receives each print with its prose and picture (session/print_text.h), after
+    /// its JSON line has gone to `out`.
+    std::function<void(const PrintText& print)> Printed;
     /// Set when the run has been stopped, by Interrupted or by the budget, with the Updates
     /// of the stopped action done and asked for.
     bool Stopped = false;
@@ -109,6 +103,9 @@ struct ScriptControl {
 /// and then, and sets control->Stopped when it stops the action.
 bool CarryOn(ScriptControl* control, std::uint64_t done, std::uint64_t total);
 
+/// An Update has been pressed: announced to control->Updated when `control` has one.
+void Pressed(ScriptControl* control);
+
 /// An action of up to `total` Updates has ended: a progress shown for it is complete.
 void Finished(ScriptControl* control, std::uint64_t total);
 
@@ -116,7 +113,8 @@ void Finished(ScriptControl* control, std::uint64_t total);
 /// to `out`, one line each; messages the window would show go to `err` as "message: TEXT".
 /// Returns an empty text, or what makes the action impossible in the windows' present state
 /// (the time-step bar moved in discrete mode) or failed (a memory that could not be saved).
-/// With `control`, its Updates are watched; when it stops them, control->Stopped is set and
+/// With `control`, its Updates are watched (and each announced to control->Updated) and its
+/// prints handed to control->Printed; when it stops the Updates, control->Stopped is set and
 /// the rest of the action is left undone.
 std::string RunAction(Session& session, const Action& action, std::ostream& out, std::ostream& err,
                       ScriptControl* control = nullptr);

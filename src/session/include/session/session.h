@@ -5,6 +5,8 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "engine/network.h"
 #include "patterns/noise.h"
@@ -50,5 +52,24 @@ struct SessionRecords {
 /// dialog in its initial state, the main window's record fresh and its Load run, the lab's
 /// choices the window's; letters are read from `patternFile`.
 void StartSession(SessionRecords& records, const std::filesystem::path& patternFile);
+
+/// Puts what `session` refers to back to the program as it opens, in place, as StartSession
+/// does for new records: the network empty (no weights, no pattern, every cell grey, State and
+/// Potential -1, TimeStep 1), the random source at its start, the settings dialog in its
+/// initial state (discrete, sequential, the time-step bar at 1), the main window's record as
+/// its Load leaves it (time 0, no Updates, noise level 0, every box as it opens, no stored
+/// pattern and no letter applied), and the lab's choices, when there are any, the window's,
+/// with the window's 156 neurons.
+/// A script played after it prints and paints exactly what `mnemora-lab run` does for it
+/// alone. Only window.Starts differs from a fresh record: it moves on, as for any new start,
+/// so that a watcher (session/inspection.h) begins anew. The pattern file stays.
+void StartClean(Session& session);
+
+/// What a clean start would lose that a user would miss: the stored patterns and the cells
+/// that are not grey, as "3 stored patterns (A, B, C) and 47 red cells on the grid"
+/// (names, session/pattern_names.h, up to six of them); none when the network holds no
+/// pattern and the grid is all grey. The dynamics, the time and the noise level count for
+/// nothing: a lesson sets what it needs. Reads `window` only.
+std::optional<std::string> CleanStartLoss(const MainWindow& window);
 
 }  // namespace mnemora::session

@@ -11,18 +11,21 @@
 #include <functional>
 
 #include "engine/network.h"
+#include "ui/zoom.h"
 
 class QKeyEvent;
 class QMouseEvent;
 
 namespace mnemora::ui {
 
-/// Pixels for a length in twips (1/1440 inch; 15 twips to a pixel at 96 dots per inch).
+/// Pixels for a length in twips (1/1440 inch; 15 twips to a pixel at 96 dots per inch), as
+/// designed: ZoomedTwips at 100 %.
 constexpr int Twips(int twips) {
-    return (twips + 7) / 15;
+    return ZoomedTwips(twips, DesignZoom);
 }
 
-/// Places `widget` at a rectangle given in twips inside its container.
+/// Places `widget` at a rectangle given in twips inside its container, at the zoom of its
+/// window (ZoomOf), and keeps the rectangle as its design rectangle for ZoomWindow.
 void Place(QWidget* widget, int left, int top, int width, int height);
 
 /// The classic "MS Sans Serif" (see InstallFontSubstitutions) at `points`, bold or regular.
@@ -78,8 +81,9 @@ class ScrollBar : public QScrollBar {
 
 /// One cell of the grid: a plain rectangle in its back colour with a thin dark border, that
 /// reports a mouse click (press and release of the left button on it) as `Click`. Neighbouring
-/// cells overlap by one pixel, so their borders merge into single lines.
-class Cell : public QFrame {
+/// cells overlap by one pixel, so their borders merge into single lines. Zoomed, the border
+/// is one pixel times the zoom (ZoomedPixels), as wide as the cells' overlap then.
+class Cell : public QFrame, public Zoomable {
     Q_OBJECT
   public:
     Cell(QWidget* parent, int index);
@@ -87,6 +91,8 @@ class Cell : public QFrame {
     void SetColour(Colour colour);
     /// The colour it shows.
     Colour ShownColour() const { return colour_; }
+    /// Sets the border's width for the zoom `percent`.
+    void Zoomed(int percent) override;
 
   signals:
     void Click(int index);

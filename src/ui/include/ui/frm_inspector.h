@@ -21,6 +21,7 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
@@ -28,15 +29,19 @@
 
 #include "session/inspection.h"
 #include "session/rest_run.h"
+#include "ui/zoom.h"
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QScrollArea;
 class QSpinBox;
 
 namespace mnemora::ui {
 
+class AdaptivePages;
 class frmMain;
 class InputBlock;
 class InspectorPlots;
@@ -44,8 +49,9 @@ class LessonPanel;
 class NeuronWeights;
 class PatternList;
 class WeightMap;
+class WrappedLabel;
 
-class frmInspector : public QWidget {
+class frmInspector : public QWidget, public Zoomable {
     Q_OBJECT
   public:
     /// The Updates a second a run to rest presses unless told otherwise.
@@ -69,7 +75,8 @@ class frmInspector : public QWidget {
     void RunToRest();
     /// Stops the run that goes on, as the user does; nothing otherwise.
     void StopRun();
-    /// Whether a run goes on: its timer is active or it has not ended. False once stopped.
+    /// Whether a run goes on: from its start until whatever ends it. The windows' input is held
+    /// off exactly while this holds.
     bool Running() const;
     /// What the run is doing or why the last one stopped ("fixed point after 3 Updates"); empty
     /// before the first run.
@@ -99,24 +106,40 @@ class frmInspector : public QWidget {
     /// The lessons: a script played in the windows, memories saved and opened.
     LessonPanel& Lesson() const { return *lesson_; }
 
+    /// The context menu that is showing, or null.
+    QMenu* Menu() const;
+
+    /// The least sizes that come from texts, in the fonts of the window's zoom (zoom.h). The
+    /// zoom itself is the main window's (frmMain::SetZoom); the inspector's Zoom box sets it,
+    /// and the inspector follows it and goes beside the main window again.
+    void Zoomed(int percent) override;
+
   signals:
     /// A run to rest has stopped; RunText says why.
     void RunStopped();
+    /// The window has been closed: it is hidden, and whatever it ran has stopped. Whoever made
+    /// it deletes it once that is safe (frm_main.h).
+    void Closed();
 
   protected:
-    /// Stops a run that goes on; closing changes nothing else.
+    /// Stops a run that goes on and a script that plays, closes a menu or file dialog of its
+    /// own, and raises Closed; closing changes nothing else.
     void closeEvent(QCloseEvent* event) override;
     /// The main window's cells (pointer on a cell, a click) and its enabled state.
     bool eventFilter(QObject* watched, QEvent* event) override;
-    /// The first show puts the window beside the main window.
+    /// The first show puts the window beside the main window (inspector_placement.h).
     void showEvent(QShowEvent* event) override;
 
   private:
     void Tick();
     void EndRun();
+    void LiftBlock();
+    void ShowMenu(const QPoint& position);
     void ShowCommands();
     void WatchSettings();
     void PlaceBesideMain();
+    void FollowZoom(int percent);
+    void FrameCheck();
     bool BlocksInput(const QWidget* window) const;
     session::SettingsDialog Settings() const;
 
@@ -127,10 +150,13 @@ class frmInspector : public QWidget {
     QTimer plotsDue_;                // the plots, drawn after the command that changed them
     QElapsedTimer lastPlots_;        // since they were last drawn
     InputBlock* blocker_ = nullptr;  // holds off input while a run goes on
+    QPointer<QMenu> menu_;           // the context menu while it shows
     QHash<const QObject*, int> cells_;
     bool settingsWatched_ = false;
     bool mainGone_ = false;
     bool placed_ = false;
+    bool frameKnown_ = false;
+    int frameChecks_ = 0;
 
     QScrollArea* scroll_;
     QLineEdit* dynamics_;
@@ -143,13 +169,15 @@ class frmInspector : public QWidget {
     QPushButton* step_;
     QPushButton* runButton_;
     QSpinBox* pace_;
+    QComboBox* zoom_;
     QLineEdit* runText_;
     LessonPanel* lesson_;
     PatternList* patterns_;
     InspectorPlots* plots_;
+    AdaptivePages* pages_;
     WeightMap* weights_;
     NeuronWeights* neuron_;
-    QLabel* neuronCaption_;
+    WrappedLabel* neuronCaption_;
 };
 
 }  // namespace mnemora::ui

@@ -4,8 +4,8 @@
 // controls, calls the session command that does the work, and shows what changed. The session
 // holds the window's values (the cell grid, ElapsedTime, NoiseLevel, NoiseEntryOk and the texts
 // of the displays) in one MainWindow record owned here; mnemora-lab drives the same commands.
-// Only what needs a widget lives in this window: the noise box's key filter and its chain of
-// Change events with the scroll bar (noise_entry.cpp), the focus, the sizes and the message box.
+// Only what needs a widget lives in this window: the controls of the noise-level entry, whose
+// handlers' steps are the session's (noise_entry.cpp), the focus, the sizes and the message box.
 // Every handler runs to its end before the next event is taken.
 //
 // clang-format off
@@ -24,14 +24,36 @@
 //   "Settings"           Command6_Click    window disabled, frmSettings shown;  the dialog
 //                                          its OK enables the window again
 //   "Clear"              Command7_Click    PressClear(net, main)                cells
-//   key in Text3         Text3_KeyPress    the key filter                       "not a number"
-//   change of Text3      Text3_Change      SetNoiseLevel(main, the box's level) VScroll1, or the
+//   key in Text3         Text3_KeyPress    NoiseKeyOf(code), NoiseKeyRefused    "not a number"
+//   change of Text3      Text3_Change      NoiseBoxChanged(main, text, view)    VScroll1, or the
 //                                                                               box restored
-//   change of VScroll1   VScroll1_Change   SetNoiseLevel(main, the bar's value) Text3
+//   change of VScroll1   VScroll1_Change   NoiseBarChanged(main, value, view)   Text3
 // clang-format on
 //
 // "cells" means every cell widget takes the colour the record's CellGrid holds; Text2 and
 // Text5 show the record's texts. Messages go through the MessageSink given at construction.
+//
+// Windows, nested event loops and closing. A menu shown with exec(), a dialog or message box
+// shown with exec(), and the static file-dialog functions run an event loop of their own while
+// the function that opened them waits on the stack; the whole program's events run in that
+// loop, a window's close among them. Were the window deleted there, the waiting function would
+// go on inside a deleted object. So every window follows one rule:
+//   1. The main window and the settings dialog live until the program's event loop has ended
+//      (main() owns the main window, which owns the dialog). Only they wait in loops of their
+//      own: the modal message box (ShowMessageBox), which blocks every other window, and the
+//      toolkit's own menus of their scroll bars. Code of another window that shows a message
+//      through the main window (frmMain::Say) checks afterwards, with a guarded pointer, that
+//      it still exists.
+//   2. The other windows never wait: their context menus pop up (QMenu::popup) and answer
+//      through their entries' signals, their file dialogs open without waiting
+//      (QFileDialog::open) and answer through fileSelected. An answer comes when the command
+//      may no longer be possible, and then says why; a menu offers only what can run now.
+//      Controls whose own menus would wait (spin boxes, scroll bars) hand it to their window.
+//   3. Closing such a window (the inspector) hides it and ends what it runs: a run to rest, a
+//      playing script, its open menu and file dialog. Whoever made it deletes it later from the
+//      event loop, and only while no popup menu and no modal dialog is open (InspectorOpener).
+//   4. Whatever ends a run to rest or a playing script lifts the hold they put on the main
+//      window's and the settings dialog's input, on every path (one end function for each).
 #pragma once
 
 #include <QPointer>
@@ -45,8 +67,10 @@
 #include "patterns/noise.h"
 #include "patterns/pattern_file.h"
 #include "session/main_window.h"
+#include "session/noise_entry.h"
 #include "session/session.h"
 #include "ui/messages.h"
+#include "ui/zoom.h"
 
 class QLabel;
 class QPushButton;
@@ -107,11 +131,25 @@ class frmMain : public QWidget {
     /// Shows `text` to the user as the window shows its messages.
     void Say(const QString& text) { messages_(text); }
 
+    /// The run's zoom (zoom.h), in percent; 100 until SetZoom.
+    int Zoom() const { return zoom_; }
+    /// Zooms the window and the settings dialog (now, or when it is made) to `percent`, a zoom
+    /// step (IsZoomStep; any other value, or the zoom in force, does nothing), and then raises
+    /// ZoomChanged for the other windows. Every control goes to its design rectangle times the
+    /// zoom, every font to its design size times the zoom, the outer size to 8265 by 6300
+    /// twips times the zoom; the window keeps its place unless it would then reach past the
+    /// screen. Changes nothing of what the window holds or does: its values, texts, colours,
+    /// focus and events stay as they are.
+    void SetZoom(int percent);
+
   signals:
     /// A command of the window has run to its end and the window shows its result: learn,
     /// Reset, Update, a letter load, noise, Clear or a cell click. Noise-box typing and a
     /// message box alone raise nothing.
     void Changed();
+    /// SetZoom has zoomed this window and the settings dialog to `percent`; the other windows
+    /// follow (ZoomWindow).
+    void ZoomChanged(int percent);
 
   protected:
     /// Closing is refused while the settings dialog is shown (the window is disabled then);
@@ -133,6 +171,7 @@ class frmMain : public QWidget {
     void Text3_KeyPress(int code);
     void Text3_Change();
     void VScroll1_Change();
+    session::NoiseEntryView NoiseView();
 
     void ShowGrid();
     void ShowCount();
@@ -147,6 +186,7 @@ class frmMain : public QWidget {
     session::MainWindow main_;
     std::unique_ptr<frmSettings> settings_;
     QPointer<QWidget> focusBeforeSettings_;
+    int zoom_ = DesignZoom;
 
     TextBox* Text4;
     TextBox* Text2;

@@ -50,6 +50,12 @@ class frmSettings : public QDialog {
     /// task bar. The first show puts the focus on OK; later ones keep it where it was left.
     void ShowSettings();
 
+    /// Zooms the dialog to `percent`, a zoom step (zoom.h; any other value does nothing): every
+    /// control to its design rectangle times the zoom, every font to its design size times the
+    /// zoom, the outer size to 5655 by 4050 twips times the zoom (grown where the frame leaves
+    /// too little room, as at 100 %). The main window calls it; nothing else changes.
+    void SetZoom(int percent);
+
     /// Refuses every way out but OK (Escape, the window manager's close).
     void reject() override;
 

@@ -14,7 +14,8 @@ namespace mnemora::ui {
 using MessageSink = std::function<void(const QString& text)>;
 
 /// The program's message box: modal over `parent`, titled "Mnemora", holding only the text and
-/// one OK button, without icon. Returns when the user has dismissed it.
+/// one OK button, without icon, at the zoom of `parent`'s window (zoom.h). Returns when the
+/// user has dismissed it.
 void ShowMessageBox(QWidget* parent, const QString& text);
 
 /// A sink that shows every message in ShowMessageBox over `parent`.
