@@ -164,9 +164,11 @@ TEST_P(SizedNetworks, LearnAndEveryRuleAgreeWithTheReference) {
     CompareRules(ref, g, 2);
 }
 
+// Rows that fill their last vector and rows that end in one, two or three lanes of four and in
+// various lanes of eight and sixteen; 157 one past the window's size, 301 past fields of 255.
 INSTANTIATE_TEST_SUITE_P(Sizes, SizedNetworks,
-                         ::testing::Values(Size{8, 1}, Size{13, 3}, Size{100, 4}, Size{157, 7},
-                                           Size{160, 12}, Size{301, 5}),
+                         ::testing::Values(Size{8, 1}, Size{11, 2}, Size{13, 3}, Size{50, 3},
+                                           Size{100, 4}, Size{157, 7}, Size{160, 12}, Size{301, 5}),
                          [](const auto& info) {
                              return "N" + std::to_string(info.param.N) + "P" +
                                     std::to_string(info.param.Patterns);
