@@ -8,6 +8,7 @@
 #include <variant>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "lab/capacity.h"
 #include "lab/capacity_options.h"
@@ -33,8 +34,11 @@ std::string Csv(const CapacityOptions& options, const CapacityResult& result) {
     return out.str();
 }
 
+// A fresh folder `name` in the test's temporary folder, of this process alone: CTest runs the
+// cases side by side, and other builds' runs may share the folder.
 std::filesystem::path Folder(const std::string& name) {
-    const auto folder = std::filesystem::path(::testing::TempDir()) / name;
+    const auto folder =
+        std::filesystem::path(::testing::TempDir()) / (name + "." + std::to_string(getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder;
