@@ -257,11 +257,15 @@ void BM_FieldStep(benchmark::State& st, LearningRule rule, FieldRule field) {
 // stored, then every one with 10 % noise run to rest under discrete sequential dynamics.
 void BM_CapacityTrial(benchmark::State& st, LearningRule rule, FieldRule field, int patterns) {
     lab::CapacityOptions options = lab::DefaultCapacityOptions();
-    options.Rules = {rule};
+    options.Rules = {{rule, {}}};
     options.Fields = {field};
     options.Dynamics = {lab::DynamicsSetting{}};
+    options.Loads = {false, {{1.0, static_cast<double>(patterns), 1.0}}, std::to_string(patterns)};
+    const std::size_t last = static_cast<std::size_t>(patterns) - 1;
     for (auto _ : st) {
-        benchmark::DoNotOptimize(lab::RunTrial(options, {}, patterns, 0));
+        lab::CapacityResult result = lab::EmptyResult(options);
+        lab::RunUnit(options, {}, {0, static_cast<int>(last), 0}, result);
+        benchmark::DoNotOptimize(result);
     }
 }
 #endif
@@ -295,9 +299,9 @@ void Register() {
     for (const int n : {1, 100}) {
         const std::string stored = "/Patterns:" + std::to_string(n);
         benchmark::RegisterBenchmark(("LearnHebb" + stored + "/Engine").c_str(), BM_LearnHebb,
-                                     &LearnHebb, n);
+                                     static_cast<void (*)(Network&)>(&LearnHebb), n);
         benchmark::RegisterBenchmark(("LearnHebb" + stored + "/Reference").c_str(), BM_LearnHebb,
-                                     &reference::LearnHebb, n);
+                                     static_cast<void (*)(Network&)>(&reference::LearnHebb), n);
     }
     for (const LearningRule rule : AllLearningRules) {
         for (const int n : {20, 80}) {
@@ -320,11 +324,11 @@ void Register() {
     for (const LearningRule rule : AllLearningRules) {
         for (const FieldRule field : {FieldRule::Rounded, FieldRule::Exact}) {
             for (const int n : {20, 80}) {
-                benchmark::RegisterBenchmark((std::string("CapacityTrial/") +
-                                              LearningRuleName(rule) + "/" + FieldRuleName(field) +
-                                              "/Patterns:" + std::to_string(n))
-                                                 .c_str(),
-                                             BM_CapacityTrial, rule, field, n)
+                benchmark::RegisterBenchmark(
+                    (std::string("CapacityTrial/") + LearningRuleName(rule) + "/" +
+                     FieldRuleName(field) + "/Patterns:" + std::to_string(n))
+                        .c_str(),
+                    BM_CapacityTrial, rule, field, n)
                     ->Unit(benchmark::kMillisecond);
             }
         }
@@ -341,12 +345,20 @@ void Register() {
 }  // namespace
 }  // namespace mnemora
 
+#ifdef MNEMORA_BENCH_LAB
+namespace mnemora {
+// The lab's storage rules and trials over networks of 156 and 1,024 neurons (lab_bench.cpp).
+void RegisterLabBenchmarks();
+}  // namespace mnemora
+#endif
+
 #ifdef MNEMORA_BENCH_MEMORY
 namespace mnemora {
 // Restoring the random source and opening a memory (memory_bench.cpp).
 void RegisterMemoryBenchmarks();
 }  // namespace mnemora
 #endif
+
 #ifdef MNEMORA_BENCH_WINDOW
 namespace mnemora {
 // The main window's benchmark (window_bench.cpp): needs the application object first.
@@ -360,6 +372,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     mnemora::Register();
+#ifdef MNEMORA_BENCH_LAB
+    mnemora::RegisterLabBenchmarks();
+#endif
 #ifdef MNEMORA_BENCH_MEMORY
     mnemora::RegisterMemoryBenchmarks();
 #endif

@@ -56,10 +56,12 @@ class Mnemora {
         Refresh();
     }
 
-    // The session as the window has it: no lab choices, so only Hebb and the rounded field.
+    // The session as the window has it: no lab choices, so only Hebb and the rounded field, and
+    // no network of another size than its 156 neurons.
     session::Session Session() {
         session::Session s = records_->Refs();
         s.Lab = nullptr;
+        s.Sized = nullptr;
         return s;
     }
 

@@ -1,42 +1,239 @@
 // Diederich and Opper's local perceptron rule (learning_rules.h).
+//
+// The rule asks, again and again, whether xi_i h_i reaches the margin, with h_i the exact
+// field of the row's float weights over a stored pattern; each answer decides whether the row
+// changes. Summing the field afresh for every question costs N terms. The rule's changes are
+// whole multiples of 1/N, so the rows are followed as whole numbers too: c_ij, the sum of the
+// +-1 changes of weight (i, j), and I_p = sum over j != i of c_ij xi_j^p for every stored
+// pattern p. A change by pattern q moves every I_p by xi_i^q (C_qp - xi_i^q xi_i^p), with C
+// the patterns' overlaps, which are known up front. I_p / N differs from the field of the float
+// weights by less than a bound that the changes' roundings give (below); where the margin lies
+// further than that from I_p / N the answer is known, and only nearer is the field summed, in
+// its defined order. The answers, and so the weights, are the same bits as summing the field
+// every time.
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/learning_rules.h"
+#include "lane_clones.h"
 #include "scalar_rules.h"
 
 namespace mnemora {
 
 namespace {
 
-// The patterns as inputs for row i: single-precision states, with neuron i's own set to 0 so
-// that the diagonal takes no part.
-std::vector<float> InputsForRow(const PatternList& patterns, int i) {
-    std::vector<float> x(patterns.States.begin(), patterns.States.end());
-    for (int p = 0; p < patterns.Count(); ++p) {
-        x[static_cast<std::size_t>(p) * static_cast<std::size_t>(patterns.N) +
-          static_cast<std::size_t>(i)] = 0.0f;
+typedef float Floats4 __attribute__((vector_size(16)));
+typedef double Doubles4 __attribute__((vector_size(32)));
+typedef std::int32_t Ints8 __attribute__((vector_size(32)));
+
+// W(i, j) <- W(i, j) + change[j] for every j (or - change[j] when `subtract`), rounded to single
+// precision: change[j] = xi_j / N in double, exactly what xi_i xi_j / N gives with its sign. The
+// caller restores the diagonal. Returns the largest magnitude of the new weights.
+MNEMORA_LANE_CLONES double AddPattern(float* row, const double* change, bool subtract, int n) {
+    int j = 0;
+    Doubles4 largest = {};
+    for (; j + 4 <= n; j += 4) {
+        Floats4 w;
+        Doubles4 c;
+        __builtin_memcpy(&w, row + j, sizeof w);
+        __builtin_memcpy(&c, change + j, sizeof c);
+        const Doubles4 old = __builtin_convertvector(w, Doubles4);
+        const Floats4 stored = __builtin_convertvector(subtract ? old - c : old + c, Floats4);
+        __builtin_memcpy(row + j, &stored, sizeof stored);
+        const Doubles4 back = __builtin_convertvector(stored, Doubles4);
+        const Doubles4 size = back < 0 ? -back : back;
+        largest = size > largest ? size : largest;
     }
-    return x;
+    double most = std::max(std::max(largest[0], largest[1]), std::max(largest[2], largest[3]));
+    for (; j < n; ++j) {
+        const double old = row[j];
+        row[j] = static_cast<float>(subtract ? old - change[j] : old + change[j]);
+        most = std::max(most, static_cast<double>(std::fabs(row[j])));
+    }
+    return most;
 }
 
-// h_i of pattern p over row i, summed as the exact field sums it. The diagonal's input is 0:
-// its term is a zero, which leaves every running sum as it was (none of them is ever -0).
-double RowField(const WeightMatrix& weights, const std::vector<float>& inputs, int i, int p) {
-    const std::size_t n = static_cast<std::size_t>(weights.N);
-    return detail::EightLaneSum(weights.Values.data() + static_cast<std::size_t>(i) * n,
-                                inputs.data() + static_cast<std::size_t>(p) * n, weights.N);
+// sums[q] += sign * overlap[q] - own[q] for every q < count: a change's move of every I_q.
+MNEMORA_LANE_CLONES void AddOverlaps(std::int32_t* sums, const std::int32_t* overlap,
+                                     const std::int32_t* own, std::int32_t sign,
+                                     std::size_t count) {
+    std::size_t q = 0;
+    for (; q + 8 <= count; q += 8) {
+        Ints8 s;
+        Ints8 o;
+        Ints8 x;
+        __builtin_memcpy(&s, sums + q, sizeof s);
+        __builtin_memcpy(&o, overlap + q, sizeof o);
+        __builtin_memcpy(&x, own + q, sizeof x);
+        s += sign * o - x;
+        __builtin_memcpy(sums + q, &s, sizeof s);
+    }
+    for (; q < count; ++q) {
+        sums[q] += sign * overlap[q] - own[q];
+    }
 }
 
-// One sweep over the patterns for row i: returns whether it changed a weight. With `change`
-// false it only looks: whether it would have.
-bool SweepRow(const WeightMatrix& weights, const PatternList& patterns,
-              const std::vector<float>& inputs, int i, double margin, bool change) {
+// The patterns' overlaps C_pq = sum over j of xi_j^p xi_j^q, from their bits: N less twice the
+// cells in which they differ.
+std::vector<std::int32_t> Overlaps(const PatternList& patterns) {
+    const int count = patterns.Count();
+    const int n = patterns.N;
+    const int words = (n + 63) / 64;
+    std::vector<std::uint64_t> bits(static_cast<std::size_t>(count) * words);
+    for (int p = 0; p < count; ++p) {
+        for (int j = 0; j < n; ++j) {
+            if (patterns.At(p, j) > 0) {
+                bits[static_cast<std::size_t>(p) * words + j / 64] |= std::uint64_t{1} << (j % 64);
+            }
+        }
+    }
+    std::vector<std::int32_t> c(static_cast<std::size_t>(count) * count);
+    for (int p = 0; p < count; ++p) {
+        for (int q = p; q < count; ++q) {
+            int differ = 0;
+            for (int w = 0; w < words; ++w) {
+                differ += std::popcount(bits[static_cast<std::size_t>(p) * words + w] ^
+                                        bits[static_cast<std::size_t>(q) * words + w]);
+            }
+            const std::int32_t overlap = n - 2 * differ;
+            c[static_cast<std::size_t>(p) * count + q] = overlap;
+            c[static_cast<std::size_t>(q) * count + p] = overlap;
+        }
+    }
+    return c;
+}
+
+// One row learning: its weights, the whole numbers I_p, and how far the float weights may lie
+// from c / N.
+class RowLearner {
+  public:
+    RowLearner(const WeightMatrix& weights, const PatternList& patterns,
+               const std::vector<double>& changes, const std::vector<std::int32_t>& overlaps, int i,
+               double margin)
+        : w_(weights),
+          patterns_(patterns),
+          changes_(changes),
+          overlaps_(overlaps),
+          i_(i),
+          margin_(margin),
+          n_(weights.N),
+          count_(patterns.Count()),
+          sums_(static_cast<std::size_t>(count_)),
+          own_(static_cast<std::size_t>(count_)),
+          inputs_(static_cast<std::size_t>(n_)) {
+        for (int q = 0; q < count_; ++q) {
+            own_[static_cast<std::size_t>(q)] = patterns.At(q, i);
+        }
+    }
+
+    // One sweep over the patterns: returns whether it changed a weight. With `change` false it
+    // only looks: whether it would have.
+    bool Sweep(bool change) {
+        bool changed = false;
+        for (int p = 0; p < count_; ++p) {
+            while (Unstable(p)) {
+                if (!change) {
+                    return true;
+                }
+                changed = true;
+                Learn(p);
+            }
+        }
+        return changed;
+    }
+
+  private:
+    // Whether xi_i^p h_i^p < margin for the present weights, h summed as the exact field sums it.
+    bool Unstable(int p) {
+        const double xi = patterns_.At(p, i_);
+        const double estimate = xi * static_cast<double>(sums_[static_cast<std::size_t>(p)]) / n_;
+        // |h - I_p / N| is at most the weights' drift over the N - 1 terms, the exact field's
+        // own roundings (at most N of 2^-53 of the sum of the terms' magnitudes) and the
+        // division's; a hundredth more for the rounding of the bound.
+        const double bound = ((n_ - 1) * drift_ + n_ * 0x1p-53 * (n_ - 1) * largest_ +
+                              std::fabs(estimate) * 0x1p-52) *
+                                 1.01 +
+                             0x1p-60;
+        if (estimate >= margin_ + bound) {
+            return false;
+        }
+        if (estimate < margin_ - bound) {
+            return true;
+        }
+        return xi * Field(p) < margin_;
+    }
+
+    // h_i of pattern p over row i, summed as the exact field sums it; neuron i's own input is
+    // 0, its term a zero, which leaves every running sum as it was.
+    double Field(int p) {
+        for (int j = 0; j < n_; ++j) {
+            inputs_[static_cast<std::size_t>(j)] = patterns_.At(p, j);
+        }
+        inputs_[static_cast<std::size_t>(i_)] = 0.0f;
+        return detail::EightLaneSum(&w_.At(i_, 0), inputs_.data(), n_);
+    }
+
+    // W(i, j) += xi_i^p xi_j^p / N for every j != i, in double precision, stored in single.
+    void Learn(int p) {
+        const double xi = patterns_.At(p, i_);
+        float* row = &w_.At(i_, 0);
+        const float diagonal = row[i_];
+        const double most =
+            AddPattern(row, &changes_[static_cast<std::size_t>(p) * n_], xi < 0.0, n_);
+        row[i_] = diagonal;
+        largest_ = std::max(largest_, most);
+        // Each change moves a weight by 1/N rounded in double, then the sum is rounded to double
+        // and to single precision: at most 2^-52 / N and 2^-24 (and a little) of the largest
+        // new weight.
+        drift_ += 0x1p-52 / n_ + 0x1p-24 * 1.001 * std::max(most, 1.0 / n_);
+        AddOverlaps(sums_.data(), &overlaps_[static_cast<std::size_t>(p) * count_], own_.data(),
+                    static_cast<std::int32_t>(xi), sums_.size());
+    }
+
+    WeightMatrix w_;
+    const PatternList& patterns_;
+    const std::vector<double>& changes_;  // xi_j^p / N for every p and j
+    const std::vector<std::int32_t>& overlaps_;
+    int i_;
+    double margin_;
+    int n_;
+    int count_;
+    std::vector<std::int32_t> sums_;  // I_p
+    std::vector<std::int32_t> own_;   // xi_i^p of every p
+    std::vector<float> inputs_;
+    double drift_ = 0.0;    // the most any weight of the row lies from c_ij / N
+    double largest_ = 0.0;  // the largest magnitude any weight of the row has had
+};
+
+// Whether row i holds a weight off the diagonal that is not 0: then its weights are no multiples
+// of 1/N to follow, and the row learns by summing its field every time.
+bool StartsFromZero(const WeightMatrix& weights, int i) {
+    for (int j = 0; j < weights.N; ++j) {
+        if (j != i && weights.At(i, j) != 0.0f) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The rule for a row that starts from weights of its own, its field summed for every question.
+bool SweepRowPlainly(const WeightMatrix& weights, const PatternList& patterns,
+                     std::vector<float>& inputs, int i, double margin, bool change) {
     const double n = weights.N;
     bool changed = false;
     for (int p = 0; p < patterns.Count(); ++p) {
         const double xi = patterns.At(p, i);
-        while (xi * RowField(weights, inputs, i, p) < margin) {
+        for (;;) {
+            for (int j = 0; j < weights.N; ++j) {
+                inputs[static_cast<std::size_t>(j)] = j == i ? 0.0f : patterns.At(p, j);
+            }
+            if (xi * detail::EightLaneSum(&weights.At(i, 0), inputs.data(), weights.N) >= margin) {
+                break;
+            }
             if (!change) {
                 return true;
             }
@@ -60,19 +257,33 @@ bool SweepRow(const WeightMatrix& weights, const PatternList& patterns,
 PerceptronOutcome LearnDiederichOpper(WeightMatrix weights, PatternList patterns,
                                       const PerceptronSettings& settings) {
     PerceptronOutcome outcome;
+    const std::vector<std::int32_t> overlaps = Overlaps(patterns);
+    // xi_j^p / N: a change by pattern p adds it to row i, or takes it away where xi_i^p is -1;
+    // (+-1) / N rounds to the same magnitude either way.
+    std::vector<double> changes(patterns.States.size());
+    for (std::size_t k = 0; k < changes.size(); ++k) {
+        changes[k] = static_cast<double>(patterns.States[k]) / weights.N;
+    }
+    std::vector<float> inputs(static_cast<std::size_t>(weights.N));
     for (int i = 0; i < weights.N; ++i) {
-        const std::vector<float> inputs = InputsForRow(patterns, i);
+        RowLearner learner(weights, patterns, changes, overlaps, i, settings.Margin);
+        const bool followed = StartsFromZero(weights, i);
+        auto sweep = [&](bool change) {
+            return followed
+                       ? learner.Sweep(change)
+                       : SweepRowPlainly(weights, patterns, inputs, i, settings.Margin, change);
+        };
         int sweeps = 0;
         bool stable = false;
         while (!stable && sweeps < settings.SweepLimit) {
-            if (SweepRow(weights, patterns, inputs, i, settings.Margin, true)) {
+            if (sweep(true)) {
                 ++sweeps;
             } else {
                 stable = true;
             }
         }
         if (!stable) {
-            stable = !SweepRow(weights, patterns, inputs, i, settings.Margin, false);
+            stable = !sweep(false);
         }
         outcome.Sweeps = std::max(outcome.Sweeps, sweeps);
         outcome.Converged = outcome.Converged && stable;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "lane_clones.h"
+
 namespace mnemora::detail {
 
 namespace {
@@ -12,12 +14,6 @@ typedef float Floats8 __attribute__((vector_size(32)));
 typedef double Doubles8 __attribute__((vector_size(64)));
 
 }  // namespace
-
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define MNEMORA_LANE_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
-#else
-#define MNEMORA_LANE_CLONES
-#endif
 
 MNEMORA_LANE_CLONES double EightLaneSum(const float* w, const float* x, int n) {
     Doubles8 sums = {};

@@ -1,33 +1,40 @@
 #include "engine/field_choice.h"
 
 #include "engine/bit_cast.h"
+#include "field_kernels.h"
+#include "kernel_buffer.h"
+#include "neurons.h"
 #include "scalar_rules.h"
 
 namespace mnemora {
 
 namespace {
 
+using detail::KernelBuffer;
+using detail::Neurons;
+using detail::Rows;
+
 // The rounded field over weights of any shape, row by row as LocalField defines it.
 struct SaturatedField {
     using Value = std::int16_t;
-    static Value Of(const Network& net, int i, const Inputs& x, bool inputsWithinOne) {
-        return detail::SaturatedFieldOfRow(net.Weights[i], x, inputsWithinOne);
+    static Value Of(const Rows& w, int i, const float* x, bool inputsWithinOne) {
+        return detail::SaturatedFieldOfRow(w.Row(i), x, w.N, inputsWithinOne);
     }
     static std::int16_t State(Value h) { return detail::StateOfField(h); }
-    static float Potential(float timeStep, float u, Value h) {
-        return detail::NextPotential(timeStep, u, h);
+    static float Potential(float timeStep, float u, Value h, int n) {
+        return detail::NextPotential(timeStep, u, h, n);
     }
 };
 
 // The exact field, row by row.
 struct ExactField {
     using Value = double;
-    static Value Of(const Network& net, int i, const Inputs& x, bool) {
-        return detail::ExactFieldOfRow(net.Weights[i], x);
+    static Value Of(const Rows& w, int i, const float* x, bool) {
+        return detail::ExactFieldOfRow(w.Row(i), x, w.N);
     }
     static std::int16_t State(Value h) { return detail::StateOfExactField(h); }
-    static float Potential(float timeStep, float u, Value h) {
-        return detail::NextPotentialOfExactField(timeStep, u, h);
+    static float Potential(float timeStep, float u, Value h, int n) {
+        return detail::NextPotentialOfExactField(timeStep, u, h, n);
     }
 };
 
@@ -36,78 +43,83 @@ bool WithinOne(float x) {
     return x >= -1.0f && x <= 1.0f;
 }
 
-bool WithinOne(const Inputs& x) {
+bool WithinOne(const float* x, int n) {
     bool within = true;
-    for (const float v : x) {
-        within = within && WithinOne(v);
+    for (int j = 0; j < n; ++j) {
+        within = within && WithinOne(x[j]);
     }
     return within;
 }
 
-Inputs StatesAsInputs(const Network& net) {
-    Inputs x;
-    for (int j = 0; j < NeuronCount; ++j) {
+void StatesAsInputs(const Neurons& net, float* x) {
+    for (int j = 0; j < net.N(); ++j) {
         x[j] = net.State[j];
     }
-    return x;
 }
 
-Inputs Outputs(const Network& net) {
-    Inputs x;
-    for (int j = 0; j < NeuronCount; ++j) {
+void Outputs(const Neurons& net, float* x) {
+    for (int j = 0; j < net.N(); ++j) {
         x[j] = detail::Transfer(net.Potential[j]);
     }
-    return x;
 }
 
 // The four rules in plain loops over the field F, in the order recall.cpp's plain loops run.
 template <class F>
-void DiscreteInPlace(Network& net) {
-    Inputs x = StatesAsInputs(net);
-    bool within = WithinOne(x);
-    for (int i = 0; i < NeuronCount; ++i) {
-        net.State[i] = F::State(F::Of(net, i, x, within));
+void DiscreteInPlace(const Neurons& net) {
+    const int n = net.N();
+    KernelBuffer<float> x(static_cast<std::size_t>(n));
+    StatesAsInputs(net, x.Data());
+    const bool within = WithinOne(x.Data(), n);
+    for (int i = 0; i < n; ++i) {
+        net.State[i] = F::State(F::Of(net.Weights, i, x.Data(), within));
         x[i] = net.State[i];
     }
 }
 
 template <class F>
-void DiscreteTwoPhase(Network& net) {
-    const Inputs x = StatesAsInputs(net);
-    const bool within = WithinOne(x);
-    std::array<typename F::Value, NeuronCount> field{};
-    for (int i = 0; i < NeuronCount; ++i) {
-        field[i] = F::Of(net, i, x, within);
+void DiscreteTwoPhase(const Neurons& net) {
+    const int n = net.N();
+    KernelBuffer<float> x(static_cast<std::size_t>(n));
+    StatesAsInputs(net, x.Data());
+    const bool within = WithinOne(x.Data(), n);
+    KernelBuffer<typename F::Value> field(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        field[i] = F::Of(net.Weights, i, x.Data(), within);
     }
-    for (int i = 0; i < NeuronCount; ++i) {
+    for (int i = 0; i < n; ++i) {
         net.State[i] = F::State(field[i]);
     }
 }
 
 template <class F>
-void ContinuousInPlace(Network& net) {
-    Inputs x = Outputs(net);
-    bool within = WithinOne(x);
-    for (int i = 0; i < NeuronCount; ++i) {
-        net.Potential[i] = F::Potential(net.TimeStep, net.Potential[i], F::Of(net, i, x, within));
+void ContinuousInPlace(const Neurons& net) {
+    const int n = net.N();
+    KernelBuffer<float> x(static_cast<std::size_t>(n));
+    Outputs(net, x.Data());
+    bool within = WithinOne(x.Data(), n);
+    for (int i = 0; i < n; ++i) {
+        net.Potential[i] = F::Potential(net.TimeStep, net.Potential[i],
+                                        F::Of(net.Weights, i, x.Data(), within), n);
         x[i] = detail::Transfer(net.Potential[i]);
         within = within && WithinOne(x[i]);
     }
-    for (int i = 0; i < NeuronCount; ++i) {
+    for (int i = 0; i < n; ++i) {
         net.State[i] = detail::StateOfPotential(net.Potential[i]);
     }
 }
 
 template <class F>
-void ContinuousTwoPhase(Network& net) {
-    const Inputs x = Outputs(net);
-    const bool within = WithinOne(x);
-    std::array<typename F::Value, NeuronCount> field{};
-    for (int i = 0; i < NeuronCount; ++i) {
-        field[i] = F::Of(net, i, x, within);
+void ContinuousTwoPhase(const Neurons& net) {
+    const int n = net.N();
+    KernelBuffer<float> x(static_cast<std::size_t>(n));
+    Outputs(net, x.Data());
+    const bool within = WithinOne(x.Data(), n);
+    KernelBuffer<typename F::Value> field(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        field[i] = F::Of(net.Weights, i, x.Data(), within);
     }
-    for (int i = 0; i < NeuronCount; ++i) {
-        net.Potential[i] = F::Potential(net.TimeStep, net.Potential[i], field[i]);
+    for (int i = 0; i < n; ++i) {
+        net.Potential[i] = F::Potential(net.TimeStep, net.Potential[i], field[i], n);
         net.State[i] = detail::StateOfPotential(net.Potential[i]);
     }
 }
@@ -119,15 +131,30 @@ bool OnKernels(const FieldSetting& setting) {
 
 // Runs `kernels` when the setting runs recall.h's rules, else the plain loops over the
 // setting's field.
-template <void (*Kernels)(Network&), void (*Saturated)(Network&), void (*Exact)(Network&)>
-void Dispatch(Network& net, const FieldSetting& setting) {
+template <void (*Kernels)(const Neurons&, detail::Kernels), void (*Saturated)(const Neurons&),
+          void (*Exact)(const Neurons&)>
+void Dispatch(const Neurons& net, const FieldSetting& setting) {
     if (OnKernels(setting)) {
-        Kernels(net);
+        Kernels(net, detail::BestKernels());
     } else if (setting.Field == FieldRule::Rounded) {
         Saturated(net);
     } else {
         Exact(net);
     }
+}
+
+WeightsShape ShapeOfRows(const Rows& w) {
+    WeightsShape shape;
+    for (int i = 0; i < w.N; ++i) {
+        for (int j = 0; j < w.N; ++j) {
+            const float v = w.Row(i)[j];
+            // Written so that a weight that is no number is not within one.
+            shape.WithinOne = shape.WithinOne && v >= -1.0f && v <= 1.0f;
+            shape.Symmetric =
+                shape.Symmetric && BitCast<std::uint32_t>(v) == BitCast<std::uint32_t>(w.Row(j)[i]);
+        }
+    }
+    return shape;
 }
 
 }  // namespace
@@ -146,17 +173,11 @@ std::optional<FieldRule> FieldRuleNamed(std::string_view name) {
 }
 
 WeightsShape ShapeOfWeights(const Network& net) {
-    WeightsShape shape;
-    for (int i = 0; i < NeuronCount; ++i) {
-        for (int j = 0; j < NeuronCount; ++j) {
-            const float w = net.Weights[i][j];
-            // Written so that a weight that is no number is not within one.
-            shape.WithinOne = shape.WithinOne && w >= -1.0f && w <= 1.0f;
-            shape.Symmetric = shape.Symmetric && BitCast<std::uint32_t>(w) ==
-                                                     BitCast<std::uint32_t>(net.Weights[j][i]);
-        }
-    }
-    return shape;
+    return ShapeOfRows(detail::RowsOf(net));
+}
+
+WeightsShape ShapeOfWeights(const SizedNetwork& net) {
+    return ShapeOfRows(detail::RowsOf(net));
 }
 
 double ExactLocalField(const Network& net, int i, const Inputs& x) {
@@ -164,31 +185,61 @@ double ExactLocalField(const Network& net, int i, const Inputs& x) {
 }
 
 std::int16_t SaturatedLocalField(const Network& net, int i, const Inputs& x) {
-    return detail::SaturatedFieldOfRow(net.Weights[i], x, WithinOne(x));
+    return detail::SaturatedFieldOfRow(net.Weights[i], x, WithinOne(x.data(), NeuronCount));
 }
 
 float NextPotentialOfExactField(float timeStep, float potential, double h) {
     return detail::NextPotentialOfExactField(timeStep, potential, h);
 }
 
-void UpdateDiscreteInPlace(Network& net, const FieldSetting& setting) {
+namespace detail {
+
+void UpdateDiscreteInPlace(const Neurons& net, const FieldSetting& setting) {
     Dispatch<UpdateDiscreteInPlace, DiscreteInPlace<SaturatedField>, DiscreteInPlace<ExactField>>(
         net, setting);
 }
 
-void UpdateDiscreteTwoPhase(Network& net, const FieldSetting& setting) {
+void UpdateDiscreteTwoPhase(const Neurons& net, const FieldSetting& setting) {
     Dispatch<UpdateDiscreteTwoPhase, DiscreteTwoPhase<SaturatedField>,
              DiscreteTwoPhase<ExactField>>(net, setting);
 }
 
-void UpdateContinuousInPlace(Network& net, const FieldSetting& setting) {
+void UpdateContinuousInPlace(const Neurons& net, const FieldSetting& setting) {
     Dispatch<UpdateContinuousInPlace, ContinuousInPlace<SaturatedField>,
              ContinuousInPlace<ExactField>>(net, setting);
 }
 
-void UpdateContinuousTwoPhase(Network& net, const FieldSetting& setting) {
+void UpdateContinuousTwoPhase(const Neurons& net, const FieldSetting& setting) {
     Dispatch<UpdateContinuousTwoPhase, ContinuousTwoPhase<SaturatedField>,
              ContinuousTwoPhase<ExactField>>(net, setting);
+}
+
+void UpdateStep(const Neurons& net, UpdateTiming timing, UpdateMode mode,
+                const FieldSetting& setting) {
+    const bool parallel = timing == UpdateTiming::Parallel;
+    if (mode == UpdateMode::Discrete) {
+        parallel ? UpdateDiscreteTwoPhase(net, setting) : UpdateDiscreteInPlace(net, setting);
+    } else {
+        parallel ? UpdateContinuousTwoPhase(net, setting) : UpdateContinuousInPlace(net, setting);
+    }
+}
+
+}  // namespace detail
+
+void UpdateDiscreteInPlace(Network& net, const FieldSetting& setting) {
+    detail::UpdateDiscreteInPlace(detail::NeuronsOf(net), setting);
+}
+
+void UpdateDiscreteTwoPhase(Network& net, const FieldSetting& setting) {
+    detail::UpdateDiscreteTwoPhase(detail::NeuronsOf(net), setting);
+}
+
+void UpdateContinuousInPlace(Network& net, const FieldSetting& setting) {
+    detail::UpdateContinuousInPlace(detail::NeuronsOf(net), setting);
+}
+
+void UpdateContinuousTwoPhase(Network& net, const FieldSetting& setting) {
+    detail::UpdateContinuousTwoPhase(detail::NeuronsOf(net), setting);
 }
 
 void UpdateStep(Network& net, CellGrid& grid, float& elapsedTime, UpdateTiming timing,
@@ -197,12 +248,7 @@ void UpdateStep(Network& net, CellGrid& grid, float& elapsedTime, UpdateTiming t
         UpdateStep(net, grid, elapsedTime, timing, mode);
         return;
     }
-    const bool parallel = timing == UpdateTiming::Parallel;
-    if (mode == UpdateMode::Discrete) {
-        parallel ? UpdateDiscreteTwoPhase(net, setting) : UpdateDiscreteInPlace(net, setting);
-    } else {
-        parallel ? UpdateContinuousTwoPhase(net, setting) : UpdateContinuousInPlace(net, setting);
-    }
+    detail::UpdateStep(detail::NeuronsOf(net), timing, mode, setting);
     elapsedTime = elapsedTime + net.TimeStep;
     PaintCellsFromState(net, grid);
 }

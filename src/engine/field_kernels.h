@@ -3,8 +3,8 @@
 //
 // Every level gives exactly the bits of the plain loops: Plain runs them, Avx2 and Avx512
 // run the vector kernels of lane_kernels.h in eight and sixteen lanes, Simd128 in the four of
-// WebAssembly's SIMD. The plain reference
-// among the tests checks every level bit for bit.
+// WebAssembly's SIMD. The plain reference among the tests checks every level bit for bit, for
+// networks of 156 neurons and of others.
 #pragma once
 
 #include <array>
@@ -12,6 +12,7 @@
 
 #include "engine/network.h"
 #include "engine/recall.h"
+#include "neurons.h"
 
 namespace mnemora::detail {
 
@@ -26,29 +27,39 @@ enum class Kernels { Plain, Avx2, Avx512, Simd128 };
 /// The best kernels this processor runs. Reads the processor's features; changes nothing.
 Kernels BestKernels();
 
-/// The four rules and LearnHebb on the given kernels, which the processor must run; each
-/// reads and writes exactly what its public form in recall.h or storage.h does. The public
-/// functions call them with BestKernels(); the identity test runs every level.
+/// The four rules and LearnHebb on the given kernels, which the processor must run, over a
+/// network of any size: each reads and writes exactly what its public form in recall.h or
+/// storage.h does, with 156 read as the network's N (the continuous rules divide the field by
+/// N). The public functions call them with BestKernels(); the identity test runs every level.
+void UpdateDiscreteInPlace(const Neurons& net, Kernels kernels);
+void UpdateDiscreteTwoPhase(const Neurons& net, Kernels kernels);
+void UpdateContinuousInPlace(const Neurons& net, Kernels kernels);
+void UpdateContinuousTwoPhase(const Neurons& net, Kernels kernels);
+/// LearnHebb of the n states into the rows, as pattern number `count` (at least 1).
+void LearnHebb(Rows weights, const std::int16_t* state, long count, Kernels kernels);
+
+/// The same over the window's Network.
 void UpdateDiscreteInPlace(Network& net, Kernels kernels);
 void UpdateDiscreteTwoPhase(Network& net, Kernels kernels);
 void UpdateContinuousInPlace(Network& net, Kernels kernels);
 void UpdateContinuousTwoPhase(Network& net, Kernels kernels);
 void LearnHebb(Network& net, Kernels kernels);
 
-/// The vector kernels of one lane width.
+/// The vector kernels of one lane width, over n neurons (the rows' N).
 struct LaneKernels {
-    /// field(i) = LocalField(net, i, x) for every i. Reads the weights; changes nothing else.
-    void (*AllFields)(const Network& net, const Inputs& x, Fields& field);
-    /// out(i) = Transfer(u(i)) for every i. Reads nothing else.
-    void (*AllTransfers)(const std::array<float, NeuronCount>& u, Inputs& out);
+    /// field(i) = LocalField(i, x) for every i < n. Reads the weights and the n inputs x;
+    /// changes nothing else.
+    void (*AllFields)(const Rows& weights, const float* x, std::int16_t* field);
+    /// out(i) = Transfer(u(i)) for every i < n. Reads nothing else.
+    void (*AllTransfers)(const float* u, float* out, int n);
     /// The sweep of UpdateDiscreteInPlace from x, the states as inputs: writes State, and x
     /// follows it. Reads the weights.
-    void (*DiscreteSweep)(Network& net, Inputs& x);
+    void (*DiscreteSweep)(const Neurons& net, float* x);
     /// The sweep of UpdateContinuousInPlace from x, the outputs of the potentials: writes
     /// Potential, and x follows it. Reads the weights and TimeStep; leaves State alone.
-    void (*ContinuousSweep)(Network& net, Inputs& x);
-    /// LearnHebb's two assignments for every weight. Reads State and PatternCount.
-    void (*LearnHebb)(Network& net);
+    void (*ContinuousSweep)(const Neurons& net, float* x);
+    /// LearnHebb's two assignments for every weight, the states folded in as pattern `count`.
+    void (*LearnHebb)(Rows weights, const std::int16_t* state, long count);
 };
 
 /// The vector kernels of a level other than Plain, which the processor must run.

@@ -15,20 +15,18 @@
 
 #if defined(__x86_64__) || defined(__wasm_simd128__)
 
-#include "engine/network.h"
-
 namespace mnemora::detail {
 
 // Every lane type offers, for vectors F of Width floats, lane masks M, vectors I of Width
 // 32-bit integers and vectors D of Width / 2 doubles:
 //
-//   Width, Registers,   from LaneShape (Registers: the vector registers the kernels may keep
+//   Width, Registers    from LaneShape (Registers: the vector registers the kernels may keep
 //                       busy)
-//   Vectors, RowTail
 //   Zero, Set(v), Iota  0 in every lane; v in every lane; lane k holds k
-//   LoadRow(row, k)     floats k * Width on of a row of NeuronCount; lanes past its end are 0
-//                       and read no memory
-//   StoreRow(row, k, v) the same lanes written back; no memory past the row's end is written
+//   T, TailOf(count)    the mask of the first `count` lanes (1 .. Width), for a row's last vector
+//   LoadPart(p, t)      the lanes of t from p, the others 0; reads no memory outside t's lanes
+//   StorePart(p, t, v)  the lanes of t written to p; writes no other memory
+//   LoadU(p), StoreU    Width floats at p, any alignment
 //   Load(p), Store(p,v) Width floats at p, aligned to 64 bytes
 //   Round(v)            to the nearest integer, halves to even
 //   RoundWhere(m, v)    Round(v) where m holds, 0 elsewhere
@@ -66,14 +64,11 @@ namespace mnemora::detail {
 //   WidenedSum(i)        the sum of the lanes, in 64 bits
 //   LargestInt(i)        the greatest lane
 
-/// The shape shared by the lane types: W lanes, R vector registers; Vectors vectors cover a
-/// row of NeuronCount floats, the last of them holding RowTail.
+/// The shape shared by the lane types: W lanes, R vector registers.
 template <int W, int R>
 struct LaneShape {
     static constexpr int Width = W;
     static constexpr int Registers = R;
-    static constexpr int Vectors = (NeuronCount + W - 1) / W;
-    static constexpr int RowTail = NeuronCount - W * (Vectors - 1);
 };
 
 }  // namespace mnemora::detail
@@ -144,21 +139,15 @@ struct Lanes8 : LaneShape<8, 16> {
     static F Zero() { return _mm256_setzero_ps(); }
     static F Set(float v) { return _mm256_set1_ps(v); }
     static F Iota() { return _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7); }
-    static I TailMask() {  // all ones in the lanes of the last vector that lie in the row
-        return _mm256_cmpgt_epi32(_mm256_set1_epi32(RowTail),
+    using T = __m256i;
+    static T TailOf(int count) {  // all ones in the first `count` lanes
+        return _mm256_cmpgt_epi32(_mm256_set1_epi32(count),
                                   _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
     }
-    static F LoadRow(const float* row, int k) {
-        return k == Vectors - 1 ? _mm256_maskload_ps(row + Width * k, TailMask())
-                                : _mm256_loadu_ps(row + Width * k);
-    }
-    static void StoreRow(float* row, int k, F v) {
-        if (k == Vectors - 1) {
-            _mm256_maskstore_ps(row + Width * k, TailMask(), v);
-        } else {
-            _mm256_storeu_ps(row + Width * k, v);
-        }
-    }
+    static F LoadPart(const float* p, T t) { return _mm256_maskload_ps(p, t); }
+    static void StorePart(float* p, T t, F v) { _mm256_maskstore_ps(p, t, v); }
+    static F LoadU(const float* p) { return _mm256_loadu_ps(p); }
+    static void StoreU(float* p, F v) { _mm256_storeu_ps(p, v); }
     static F Load(const float* p) { return _mm256_load_ps(p); }
     static void Store(float* p, F v) { _mm256_store_ps(p, v); }
     static F Round(F v) {
@@ -285,15 +274,12 @@ struct Lanes16 : LaneShape<16, 32> {
     static F Zero() { return _mm512_setzero_ps(); }
     static F Set(float v) { return _mm512_set1_ps(v); }
     static F Iota() { return _mm512_setr_ps(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15); }
-    static F LoadRow(const float* row, int k) {
-        constexpr __mmask16 tail = (1u << RowTail) - 1;
-        return k == Vectors - 1 ? _mm512_maskz_loadu_ps(tail, row + Width * k)
-                                : _mm512_loadu_ps(row + Width * k);
-    }
-    static void StoreRow(float* row, int k, F v) {
-        constexpr __mmask16 tail = (1u << RowTail) - 1;
-        _mm512_mask_storeu_ps(row + Width * k, k == Vectors - 1 ? tail : All, v);
-    }
+    using T = __mmask16;
+    static T TailOf(int count) { return static_cast<__mmask16>((1u << count) - 1); }
+    static F LoadPart(const float* p, T t) { return _mm512_maskz_loadu_ps(t, p); }
+    static void StorePart(float* p, T t, F v) { _mm512_mask_storeu_ps(p, t, v); }
+    static F LoadU(const float* p) { return _mm512_loadu_ps(p); }
+    static void StoreU(float* p, F v) { _mm512_storeu_ps(p, v); }
     static F Load(const float* p) { return _mm512_load_ps(p); }
     static void Store(float* p, F v) { _mm512_store_ps(p, v); }
     static F RoundWhere(M m, F v) {
@@ -417,19 +403,41 @@ MNEMORA_END_TARGET
 namespace mnemora::detail {
 
 /// Four lanes in WebAssembly's 128-bit vectors. The engines that run it map them onto the
-/// processor's registers, 16 of them on x86-64. A row of 156 floats is 39 whole vectors.
+/// processor's registers, 16 of them on x86-64. A row of 156 floats is 39 whole vectors; a row
+/// of other lengths ends in a vector of one to three lanes, which WebAssembly has no masked
+/// load or store for: those lanes are moved one by one.
 struct Lanes4 : LaneShape<4, 16> {
     using F = float __attribute__((vector_size(16)));
     using M = v128_t;
     using I = v128_t;
     using D = double __attribute__((vector_size(16)));
-    static_assert(RowTail == Width, "a row fills its last vector");
 
     static F Zero() { return F{0.0f, 0.0f, 0.0f, 0.0f}; }
     static F Set(float v) { return F{v, v, v, v}; }
     static F Iota() { return F{0.0f, 1.0f, 2.0f, 3.0f}; }
-    static F LoadRow(const float* row, int k) { return Load(row + Width * k); }
-    static void StoreRow(float* row, int k, F v) { Store(row + Width * k, v); }
+    static F LoadU(const float* p) { return reinterpret_cast<F>(wasm_v128_load(p)); }
+    static void StoreU(float* p, F v) { wasm_v128_store(p, reinterpret_cast<v128_t>(v)); }
+    using T = int;
+    static T TailOf(int count) { return count; }  // the first `count` lanes
+    static F LoadPart(const float* p, T t) {
+        if (t == Width) {
+            return LoadU(p);
+        }
+        F v = Zero();
+        for (int k = 0; k < t; ++k) {
+            v[k] = p[k];
+        }
+        return v;
+    }
+    static void StorePart(float* p, T t, F v) {
+        if (t == Width) {
+            StoreU(p, v);
+            return;
+        }
+        for (int k = 0; k < t; ++k) {
+            p[k] = v[k];
+        }
+    }
     static F Load(const float* p) { return reinterpret_cast<F>(wasm_v128_load(p)); }
     static void Store(float* p, F v) { wasm_v128_store(p, reinterpret_cast<v128_t>(v)); }
     static F Round(F v) {

@@ -1,6 +1,9 @@
 #include "engine/recall.h"
 
+#include <algorithm>
+
 #include "field_kernels.h"
+#include "kernel_buffer.h"
 #include "scalar_rules.h"
 
 namespace mnemora {
@@ -38,57 +41,55 @@ namespace detail {
 namespace {
 
 // The states as the discrete rules' inputs.
-Inputs InputsOfStates(const Network& net) {
-    Inputs x;
-    for (int j = 0; j < NeuronCount; ++j) {
+void InputsOfStates(const Neurons& net, float* x) {
+    for (int j = 0; j < net.N(); ++j) {
         x[j] = net.State[j];
     }
-    return x;
 }
 
 // The output of every neuron's potential.
-Inputs OutputsOfPotentials(const Network& net, Kernels kernels) {
-    Inputs x;
+void OutputsOfPotentials(const Neurons& net, Kernels kernels, float* x) {
     if (kernels != Kernels::Plain) {
-        LanesOf(kernels).AllTransfers(net.Potential, x);
-        return x;
+        LanesOf(kernels).AllTransfers(net.Potential, x, net.N());
+        return;
     }
-    for (int j = 0; j < NeuronCount; ++j) {
+    for (int j = 0; j < net.N(); ++j) {
         x[j] = Transfer(net.Potential[j]);
     }
-    return x;
 }
 
 // Every field over the same inputs, as the two-phase rules need them.
-Fields AllFields(const Network& net, const Inputs& x, Kernels kernels) {
-    Fields field{};
+void AllFields(const Rows& w, const float* x, Kernels kernels, std::int16_t* field) {
     if (kernels != Kernels::Plain) {
-        LanesOf(kernels).AllFields(net, x, field);
-        return field;
+        LanesOf(kernels).AllFields(w, x, field);
+        return;
     }
-    for (int i = 0; i < NeuronCount; ++i) {
-        field[i] = FieldOfRow(net.Weights[i], x);
+    for (int i = 0; i < w.N; ++i) {
+        field[i] = FieldOfRow(w.Row(i), x, w.N);
     }
-    return field;
 }
 
 }  // namespace
 
-void UpdateDiscreteInPlace(Network& net, Kernels kernels) {
-    Inputs x = InputsOfStates(net);
+void UpdateDiscreteInPlace(const Neurons& net, Kernels kernels) {
+    KernelBuffer<float> x(static_cast<std::size_t>(net.N()));
+    InputsOfStates(net, x.Data());
     if (kernels != Kernels::Plain) {
-        LanesOf(kernels).DiscreteSweep(net, x);
+        LanesOf(kernels).DiscreteSweep(net, x.Data());
         return;
     }
-    for (int i = 0; i < NeuronCount; ++i) {
-        net.State[i] = StateOfField(FieldOfRow(net.Weights[i], x));
+    for (int i = 0; i < net.N(); ++i) {
+        net.State[i] = StateOfField(FieldOfRow(net.Weights.Row(i), x.Data(), net.N()));
         x[i] = net.State[i];
     }
 }
 
-void UpdateDiscreteTwoPhase(Network& net, Kernels kernels) {
-    const Fields field = AllFields(net, InputsOfStates(net), kernels);
-    for (int i = 0; i < NeuronCount; ++i) {
+void UpdateDiscreteTwoPhase(const Neurons& net, Kernels kernels) {
+    KernelBuffer<float> x(static_cast<std::size_t>(net.N()));
+    KernelBuffer<std::int16_t> field(static_cast<std::size_t>(net.N()));
+    InputsOfStates(net, x.Data());
+    AllFields(net.Weights, x.Data(), kernels, field.Data());
+    for (int i = 0; i < net.N(); ++i) {
         net.State[i] = StateOfField(field[i]);
     }
 }
@@ -96,28 +97,50 @@ void UpdateDiscreteTwoPhase(Network& net, Kernels kernels) {
 // Transfer depends on the potential alone, so each neuron's output is evaluated once and
 // again only after its potential changes; the fields see the same values as they would
 // with Transfer evaluated for every term.
-void UpdateContinuousInPlace(Network& net, Kernels kernels) {
-    Inputs x = OutputsOfPotentials(net, kernels);
+void UpdateContinuousInPlace(const Neurons& net, Kernels kernels) {
+    const int n = net.N();
+    KernelBuffer<float> x(static_cast<std::size_t>(n));
+    OutputsOfPotentials(net, kernels, x.Data());
     if (kernels != Kernels::Plain) {
-        LanesOf(kernels).ContinuousSweep(net, x);
+        LanesOf(kernels).ContinuousSweep(net, x.Data());
     } else {
-        for (int i = 0; i < NeuronCount; ++i) {
-            const int h = FieldOfRow(net.Weights[i], x);
-            net.Potential[i] = NextPotential(net.TimeStep, net.Potential[i], h);
+        for (int i = 0; i < n; ++i) {
+            const int h = FieldOfRow(net.Weights.Row(i), x.Data(), n);
+            net.Potential[i] = NextPotential(net.TimeStep, net.Potential[i], h, n);
             x[i] = Transfer(net.Potential[i]);
         }
     }
-    for (int i = 0; i < NeuronCount; ++i) {
+    for (int i = 0; i < n; ++i) {
         net.State[i] = StateOfPotential(net.Potential[i]);
     }
 }
 
-void UpdateContinuousTwoPhase(Network& net, Kernels kernels) {
-    const Fields field = AllFields(net, OutputsOfPotentials(net, kernels), kernels);
-    for (int i = 0; i < NeuronCount; ++i) {
-        net.Potential[i] = NextPotential(net.TimeStep, net.Potential[i], field[i]);
+void UpdateContinuousTwoPhase(const Neurons& net, Kernels kernels) {
+    const int n = net.N();
+    KernelBuffer<float> x(static_cast<std::size_t>(n));
+    KernelBuffer<std::int16_t> field(static_cast<std::size_t>(n));
+    OutputsOfPotentials(net, kernels, x.Data());
+    AllFields(net.Weights, x.Data(), kernels, field.Data());
+    for (int i = 0; i < n; ++i) {
+        net.Potential[i] = NextPotential(net.TimeStep, net.Potential[i], field[i], n);
         net.State[i] = StateOfPotential(net.Potential[i]);
     }
+}
+
+void UpdateDiscreteInPlace(Network& net, Kernels kernels) {
+    UpdateDiscreteInPlace(NeuronsOf(net), kernels);
+}
+
+void UpdateDiscreteTwoPhase(Network& net, Kernels kernels) {
+    UpdateDiscreteTwoPhase(NeuronsOf(net), kernels);
+}
+
+void UpdateContinuousInPlace(Network& net, Kernels kernels) {
+    UpdateContinuousInPlace(NeuronsOf(net), kernels);
+}
+
+void UpdateContinuousTwoPhase(Network& net, Kernels kernels) {
+    UpdateContinuousTwoPhase(NeuronsOf(net), kernels);
 }
 
 }  // namespace detail

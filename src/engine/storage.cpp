@@ -19,19 +19,23 @@ void LearnHebb(Network& net) {
 }
 
 void detail::LearnHebb(Network& net, Kernels kernels) {
+    LearnHebb(RowsOf(net), net.State.data(), net.PatternCount, kernels);
+}
+
+void detail::LearnHebb(Rows weights, const std::int16_t* state, long count, Kernels kernels) {
     if (kernels != Kernels::Plain) {
-        LanesOf(kernels).LearnHebb(net);
+        LanesOf(kernels).LearnHebb(weights, state, count);
         return;
     }
-    const float older = static_cast<float>(net.PatternCount - 1);
-    const float n = static_cast<float>(net.PatternCount);
-    for (int i = 0; i < NeuronCount; ++i) {
-        auto& row = net.Weights[i];
-        const int si = net.State[i];
-        for (int j = 0; j < NeuronCount; ++j) {
+    const float older = static_cast<float>(count - 1);
+    const float n = static_cast<float>(count);
+    for (int i = 0; i < weights.N; ++i) {
+        float* row = weights.Row(i);
+        const int si = state[i];
+        for (int j = 0; j < weights.N; ++j) {
             // Two stored assignments: the sum is rounded to single precision before the
             // division, exactly as a running average kept in a float array would be.
-            const float sum = older * row[j] + static_cast<float>(si * net.State[j]);
+            const float sum = older * row[j] + static_cast<float>(si * state[j]);
             row[j] = sum / n;
         }
     }

@@ -1,16 +1,20 @@
 #include "lab/capacity.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstring>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <random>
 #include <thread>
 
+#include "engine/discrete_runs.h"
 #include "engine/learning_rules.h"
-#include "engine/storage.h"
 #include "patterns/letters.h"
 #include "patterns/noise.h"
-#include "session/rest.h"
 
 namespace mnemora::lab {
 
@@ -25,47 +29,172 @@ std::seed_seq TrialSeed(std::uint64_t seed, int patterns, int trial, Stream stre
                          static_cast<std::uint32_t>(stream)};
 }
 
-void Paint(CellGrid& grid, const Pattern& pattern) {
-    for (int k = 0; k < NeuronCount; ++k) {
-        grid.SetCellColour(k, pattern[static_cast<std::size_t>(k)] > 0 ? OnColour : OffColour);
+// The stored patterns one after another, as the engine's rules read them.
+std::vector<std::int16_t> Flat(const std::vector<Pattern>& patterns, std::size_t count) {
+    std::vector<std::int16_t> states;
+    for (std::size_t k = 0; k < count; ++k) {
+        states.insert(states.end(), patterns[k].begin(), patterns[k].end());
+    }
+    return states;
+}
+
+// A memory of a trial's patterns by one rule: the weights and what the rule reported. The
+// nested design grows it from the patterns before; the independent one makes it afresh.
+class RuleMemory {
+  public:
+    RuleMemory(const RuleSetting& rule, int neurons)
+        : rule_(rule),
+          net_(neurons),
+          projection_(rule.Kind == LearningRule::Projection ? neurons : 0) {}
+
+    // The weights of the first `count` of `stored`, made from those of the ones before where
+    // the rule allows.
+    void StoreFirst(const std::vector<Pattern>& stored, int count) {
+        const int n = net_.N;
+        switch (rule_.Kind) {
+            case LearningRule::Hebb:
+                // The learn command's running average, as the window stores them.
+                for (; stored_ < count; ++stored_) {
+                    StoreHebb(net_, stored[static_cast<std::size_t>(stored_)]);
+                }
+                break;
+            case LearningRule::Storkey:
+                for (; stored_ < count; ++stored_) {
+                    LearnStorkey(net_.Matrix(), stored[static_cast<std::size_t>(stored_)]);
+                }
+                break;
+            case LearningRule::Projection:
+                // Grown pattern by pattern: the same bits as LearnProjection of the first
+                // `count`.
+                for (; stored_ < count; ++stored_) {
+                    projection_.Add(stored[static_cast<std::size_t>(stored_)]);
+                }
+                projection_.Store(net_.Matrix());
+                Refused = static_cast<long>(projection_.Dependent().size());
+                break;
+            case LearningRule::DiederichOpper: {
+                const std::vector<std::int16_t> states =
+                    Flat(stored, static_cast<std::size_t>(count));
+                std::fill(net_.Weights.begin(), net_.Weights.end(), 0.0f);
+                Perceptron = LearnDiederichOpper(net_.Matrix(), {states, n}, rule_.Perceptron);
+                stored_ = count;
+                break;
+            }
+        }
+    }
+
+    const SizedNetwork& Net() const { return net_; }
+
+    long Refused = 0;
+    PerceptronOutcome Perceptron;
+
+  private:
+    RuleSetting rule_;
+    SizedNetwork net_;
+    GrowingProjection projection_;
+    int stored_ = 0;
+};
+
+// The tallies of one run that ended in `end` after `steps` presses in `state`, `previous` one
+// press before, from the stored `pattern`.
+void Count(Tally& tally, RunOutcome::End end, int steps, const std::vector<std::int16_t>& state,
+           const std::vector<std::int16_t>& previous, const Pattern& pattern) {
+    int overlap = 0;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        overlap += state[i] * pattern[i];
+    }
+    const bool onPattern = overlap == static_cast<int>(pattern.size());
+    using End = RunOutcome::End;
+    ++tally.Probes;
+    tally.Recalled += end == End::FixedPoint && onPattern;
+    tally.OverlapSum += overlap;
+    tally.StepSum += steps;
+    tally.FixedPoints += end == End::FixedPoint;
+    tally.TwoCycles += end == End::TwoCycle;
+    tally.AtStepLimit += end == End::StepLimit;
+    tally.TwoCyclesOnPattern += end == End::TwoCycle && (onPattern || previous == pattern);
+    tally.LimitOnPattern += end == End::StepLimit && onPattern;
+}
+
+RunOutcome::End EndOf(RunEnd end) {
+    switch (end) {
+        case RunEnd::FixedPoint:
+            return RunOutcome::End::FixedPoint;
+        case RunEnd::TwoCycle:
+            return RunOutcome::End::TwoCycle;
+        case RunEnd::StepLimit:
+            break;
+    }
+    return RunOutcome::End::StepLimit;
+}
+
+// The runs of one trial at P = count stored patterns, the memories holding them: every
+// setting's tallies added to `tallies` (in the order of options.Settings()).
+void RunLoad(const CapacityOptions& options, std::vector<RuleMemory>& memories,
+             const std::vector<Pattern>& stored, int count, int trial,
+             std::vector<Tally>& tallies) {
+    const std::vector<Pattern> firsts(stored.begin(), stored.begin() + count);
+    const std::vector<Pattern> starts =
+        NoisyStarts(options.Seed, count, trial, options.NoiseLevel, firsts);
+    const bool anyContinuous =
+        std::any_of(options.Dynamics.begin(), options.Dynamics.end(),
+                    [](const DynamicsSetting& d) { return d.Mode == UpdateMode::Continuous; });
+    auto tally = tallies.begin();
+    DiscreteRun run;
+    for (RuleMemory& memory : memories) {
+        memory.StoreFirst(stored, count);
+        const SizedNetwork& net = memory.Net();
+        const WeightsShape shape = ShapeOfWeights(net);
+        std::unique_ptr<SizedNetwork> scratch;
+        if (anyContinuous) {
+            scratch = std::make_unique<SizedNetwork>(net);
+        }
+        for (const FieldRule field : options.Fields) {
+            std::optional<DiscreteRuns> runs;
+            for (const DynamicsSetting& dynamics : options.Dynamics) {
+                tally->Offered += count;
+                tally->Refused += memory.Refused;
+                tally->Learnings += 1;
+                tally->SweepSum += memory.Perceptron.Sweeps;
+                tally->Converged += memory.Perceptron.Converged;
+                for (std::size_t k = 0; k < firsts.size(); ++k) {
+                    if (dynamics.Mode == UpdateMode::Discrete) {
+                        if (!runs) {
+                            runs.emplace(net, field, shape);
+                        }
+                        runs->Run(starts[k], dynamics.Timing, options.StepLimit, run);
+                        Count(*tally, EndOf(run.End), run.Steps, run.State, run.Previous,
+                              firsts[k]);
+                    } else {
+                        scratch->State = starts[k];
+                        for (std::size_t i = 0; i < starts[k].size(); ++i) {
+                            scratch->Potential[i] = starts[k][i];
+                        }
+                        const RunOutcome outcome = RunToRest(*scratch, dynamics, options.StepLimit,
+                                                             FieldSetting{field, shape});
+                        Count(*tally, outcome.end, outcome.Steps, scratch->State, outcome.Previous,
+                              firsts[k]);
+                    }
+                }
+                ++tally;
+            }
+        }
     }
 }
 
-// A memory of the trial's patterns by one rule: the weights and what the rule reported.
-struct RuleMemory {
-    std::unique_ptr<Network> Net = std::make_unique<Network>();
-    long Refused = 0;
-    PerceptronOutcome Perceptron;
-};
-
-// The trial's patterns stored by `rule`: Hebb's by the learn command, as the window stores
-// them; the others by their engine rules from zero weights.
-RuleMemory Store(LearningRule rule, const std::vector<Pattern>& stored,
-                 const CapacityOptions& options) {
-    RuleMemory memory;
-    Network& net = *memory.Net;
-    CellGrid grid;
-    StartNetwork(net, grid);
-    switch (rule) {
-        case LearningRule::Hebb:
-            for (const Pattern& pattern : stored) {
-                Paint(grid, pattern);
-                StorePattern(net, grid);
-            }
-            break;
-        case LearningRule::Projection:
-            memory.Refused = static_cast<long>(StoreByProjection(net, stored).Dependent.size());
-            break;
-        case LearningRule::Storkey:
-            for (const Pattern& pattern : stored) {
-                StoreByStorkey(net, pattern);
-            }
-            break;
-        case LearningRule::DiederichOpper:
-            memory.Perceptron = StoreByDiederichOpper(net, stored, options.Perceptron);
-            break;
+// What a unit costs, roughly: the stored patterns it runs times N squared.
+double CostOf(const CapacityOptions& options, const TrialUnit& unit) {
+    const int n = options.Neurons[static_cast<std::size_t>(unit.NeuronIndex)];
+    const std::vector<int> patterns = options.Loads.PatternsFor(n);
+    double stored = 0.0;
+    if (unit.PatternIndex >= 0) {
+        stored = patterns[static_cast<std::size_t>(unit.PatternIndex)];
+    } else {
+        for (const int p : patterns) {
+            stored += p;
+        }
     }
-    return memory;
+    return stored * static_cast<double>(n) * static_cast<double>(n);
 }
 
 }  // namespace
@@ -88,40 +217,63 @@ Tally& Tally::operator+=(const Tally& other) {
     return *this;
 }
 
-RunOutcome RunToRest(Network& net, CellGrid& grid, const DynamicsSetting& setting, int stepLimit,
+std::vector<long> CountsOf(const Tally& t) {
+    return {t.Probes,    t.Recalled,    t.OverlapSum,         t.StepSum,        t.FixedPoints,
+            t.TwoCycles, t.AtStepLimit, t.TwoCyclesOnPattern, t.LimitOnPattern, t.Offered,
+            t.Refused,   t.Learnings,   t.SweepSum,           t.Converged};
+}
+
+bool TallyOf(const std::vector<long>& c, Tally& t) {
+    if (c.size() != 14) {
+        return false;
+    }
+    t = {c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9], c[10], c[11], c[12], c[13]};
+    return true;
+}
+
+RunOutcome RunToRest(SizedNetwork& net, const DynamicsSetting& setting, int stepLimit,
                      const FieldSetting& field) {
     net.TimeStep = setting.TimeStep();
-    float elapsedTime = 0.0f;
-    session::DynamicState back1 = session::DynamicStateOf(net);
-    session::DynamicState back2 = back1;
+    const bool continuous = setting.Mode == UpdateMode::Continuous;
+    auto same = [&](const Pattern& s, const std::vector<float>& u, const Pattern& s2,
+                    const std::vector<float>& u2) {
+        return s == s2 &&
+               (!continuous || std::memcmp(u.data(), u2.data(), u.size() * sizeof(float)) == 0);
+    };
+    Pattern back1 = net.State;
+    std::vector<float> back1u = net.Potential;
+    Pattern back2;
+    std::vector<float> back2u;
     RunOutcome outcome;
     for (int step = 1; step <= stepLimit; ++step) {
-        UpdateStep(net, grid, elapsedTime, setting.Timing, setting.Mode, field);
-        const session::DynamicState now = session::DynamicStateOf(net);
+        UpdateStep(net, setting.Timing, setting.Mode, field);
         outcome.Steps = step;
-        outcome.Previous = back1.State;
-        if (session::SameDynamicState(now, back1, setting.Mode)) {
+        outcome.Previous = back1;
+        if (same(net.State, net.Potential, back1, back1u)) {
             outcome.end = RunOutcome::End::FixedPoint;
             return outcome;
         }
-        if (step >= 2 && session::SameDynamicState(now, back2, setting.Mode)) {
+        if (step >= 2 && same(net.State, net.Potential, back2, back2u)) {
             outcome.end = RunOutcome::End::TwoCycle;
             return outcome;
         }
-        back2 = back1;
-        back1 = now;
+        back2.swap(back1);
+        back2u.swap(back1u);
+        back1 = net.State;
+        back1u = net.Potential;
     }
     outcome.end = RunOutcome::End::StepLimit;
     return outcome;
 }
 
-std::vector<Pattern> RandomPatterns(std::uint64_t seed, int patterns, int trial) {
+std::vector<Pattern> RandomPatterns(std::uint64_t seed, int neurons, int patterns, int trial) {
     auto sequence = TrialSeed(seed, patterns, trial, PatternStream);
     std::mt19937 generator(sequence);
-    std::vector<Pattern> result(static_cast<std::size_t>(patterns));
+    std::vector<Pattern> result(static_cast<std::size_t>(patterns),
+                                Pattern(static_cast<std::size_t>(neurons)));
     for (Pattern& pattern : result) {
         std::uint32_t bits = 0;
-        for (int k = 0; k < NeuronCount; ++k) {
+        for (int k = 0; k < neurons; ++k) {
             if (k % 32 == 0) {
                 bits = generator();
             }
@@ -132,125 +284,144 @@ std::vector<Pattern> RandomPatterns(std::uint64_t seed, int patterns, int trial)
     return result;
 }
 
-std::vector<Tally> RunTrial(const CapacityOptions& options, const std::vector<Pattern>& letters,
-                            int patterns, int trial) {
-    const std::vector<Pattern> stored =
-        letters.empty() ? RandomPatterns(options.Seed, patterns, trial)
-                        : std::vector<Pattern>(letters.begin(), letters.begin() + patterns);
-
-    // Each pattern on the grid, then "apply noise", as a user would do it: the starts.
-    auto sequence = TrialSeed(options.Seed, patterns, trial, NoiseStream);
+std::vector<Pattern> NoisyStarts(std::uint64_t seed, int patterns, int trial, int noiseLevel,
+                                 const std::vector<Pattern>& stored) {
+    // Each pattern on the grid, then "apply noise", as a user would do it.
+    auto sequence = TrialSeed(seed, patterns, trial, NoiseStream);
     RandomSource random;
     random.generator.seed(sequence);
-    auto scratch = std::make_unique<Network>();
-    CellGrid grid;
-    StartNetwork(*scratch, grid);
-    std::vector<session::DynamicState> starts;
+    std::vector<Pattern> starts;
     for (const Pattern& pattern : stored) {
-        Paint(grid, pattern);
-        float elapsedTime = 0.0f;
-        ApplyNoise(*scratch, grid, elapsedTime, random,
-                   static_cast<std::uint8_t>(options.NoiseLevel));
-        starts.push_back(session::DynamicStateOf(*scratch));
+        starts.push_back(pattern);
+        FlipStates(starts.back(), random, noiseLevel);
     }
+    return starts;
+}
 
-    std::vector<Tally> tallies(options.Rules.size() * options.Fields.size() *
-                               options.Dynamics.size());
-    auto tally = tallies.begin();
-    for (const LearningRule rule : options.Rules) {
-        const RuleMemory memory = Store(rule, stored, options);
-        Network& net = *memory.Net;
-        const WeightsShape shape = ShapeOfWeights(net);
-        for (const FieldRule field : options.Fields) {
-            const FieldSetting setting{field, shape};
-            for (const DynamicsSetting& dynamics : options.Dynamics) {
-                tally->Offered += patterns;
-                tally->Refused += memory.Refused;
-                tally->Learnings += 1;
-                tally->SweepSum += memory.Perceptron.Sweeps;
-                tally->Converged += memory.Perceptron.Converged;
-                for (std::size_t k = 0; k < stored.size(); ++k) {
-                    net.State = starts[k].State;
-                    net.Potential = starts[k].Potential;
-                    const RunOutcome outcome =
-                        RunToRest(net, grid, dynamics, options.StepLimit, setting);
-                    const Pattern& pattern = stored[k];
-                    int overlap = 0;
-                    for (int i = 0; i < NeuronCount; ++i) {
-                        overlap += net.State[static_cast<std::size_t>(i)] *
-                                   pattern[static_cast<std::size_t>(i)];
-                    }
-                    const bool onPattern = overlap == NeuronCount;
-                    using End = RunOutcome::End;
-                    ++tally->Probes;
-                    tally->Recalled += outcome.end == End::FixedPoint && onPattern;
-                    tally->OverlapSum += overlap;
-                    tally->StepSum += outcome.Steps;
-                    tally->FixedPoints += outcome.end == End::FixedPoint;
-                    tally->TwoCycles += outcome.end == End::TwoCycle;
-                    tally->AtStepLimit += outcome.end == End::StepLimit;
-                    tally->TwoCyclesOnPattern +=
-                        outcome.end == End::TwoCycle && (onPattern || outcome.Previous == pattern);
-                    tally->LimitOnPattern += outcome.end == End::StepLimit && onPattern;
-                }
-                ++tally;
+CapacityResult EmptyResult(const CapacityOptions& options) {
+    CapacityResult result;
+    const std::size_t settings = options.Settings().size();
+    for (const int n : options.Neurons) {
+        NeuronTallies tallies;
+        tallies.Neurons = n;
+        tallies.Patterns = options.Loads.PatternsFor(n);
+        tallies.Tallies.assign(tallies.Patterns.size(), std::vector<Tally>(settings));
+        result.PerNeurons.push_back(std::move(tallies));
+    }
+    return result;
+}
+
+std::vector<TrialUnit> UnitsOf(const CapacityOptions& options) {
+    std::vector<TrialUnit> units;
+    long place = 0;
+    auto add = [&](const TrialUnit& unit) {
+        if (place % options.Part.Count == options.Part.Index - 1) {
+            units.push_back(unit);
+        }
+        ++place;
+    };
+    for (std::size_t ni = 0; ni < options.Neurons.size(); ++ni) {
+        const std::size_t loads = options.Loads.PatternsFor(options.Neurons[ni]).size();
+        if (options.TrialDesign == Design::Nested) {
+            for (int t = 0; t < options.Trials; ++t) {
+                add({static_cast<int>(ni), -1, t});
+            }
+            continue;
+        }
+        for (std::size_t pi = 0; pi < loads; ++pi) {
+            for (int t = 0; t < options.Trials; ++t) {
+                add({static_cast<int>(ni), static_cast<int>(pi), t});
             }
         }
     }
-    return tallies;
+    return units;
+}
+
+void RunUnit(const CapacityOptions& options, const std::vector<Pattern>& letters,
+             const TrialUnit& unit, CapacityResult& result) {
+    NeuronTallies& tallies = result.PerNeurons[static_cast<std::size_t>(unit.NeuronIndex)];
+    const int n = tallies.Neurons;
+    std::vector<RuleMemory> memories;
+    for (const RuleSetting& rule : options.Rules) {
+        memories.emplace_back(rule, n);
+    }
+    if (unit.PatternIndex >= 0) {
+        const int count = tallies.Patterns[static_cast<std::size_t>(unit.PatternIndex)];
+        const std::vector<Pattern> stored =
+            letters.empty() ? RandomPatterns(options.Seed, n, count, unit.Trial) : letters;
+        RunLoad(options, memories, stored, count, unit.Trial,
+                tallies.Tallies[static_cast<std::size_t>(unit.PatternIndex)]);
+        return;
+    }
+    // Nested: the largest load's draw, its first P patterns for every P.
+    const int most = tallies.Patterns.back();
+    const std::vector<Pattern> stored =
+        letters.empty() ? RandomPatterns(options.Seed, n, most, unit.Trial) : letters;
+    for (std::size_t k = 0; k < tallies.Patterns.size(); ++k) {
+        RunLoad(options, memories, stored, tallies.Patterns[k], unit.Trial, tallies.Tallies[k]);
+    }
 }
 
 CapacityResult RunCapacity(const CapacityOptions& options, const std::vector<Pattern>& letters,
                            const ProgressFunction& progress) {
-    struct Item {
-        int Patterns;
-        int Trial;
-    };
-    std::vector<Item> items;
+    std::vector<TrialUnit> units = UnitsOf(options);
+    // The costliest units first, so that the threads finish together; in a fixed order, so
+    // that nothing depends on the threads (the tallies are whole numbers, added in any order).
+    std::stable_sort(units.begin(), units.end(), [&](const TrialUnit& a, const TrialUnit& b) {
+        return CostOf(options, a) > CostOf(options, b);
+    });
+    std::vector<long> costs;
     long total = 0;
-    // The largest loads first, so that the threads finish together.
-    for (int p = options.MaxPatterns; p >= 1; --p) {
-        for (int t = 0; t < options.Trials; ++t) {
-            items.push_back({p, t});
-            total += p;
-        }
+    for (const TrialUnit& unit : units) {
+        costs.push_back(std::max(1L, static_cast<long>(CostOf(options, unit) / 1000.0)));
+        total += costs.back();
     }
-    std::vector<std::vector<Tally>> results(items.size());
+    const int threads = std::max(1, options.Threads);
+    std::vector<CapacityResult> partial(static_cast<std::size_t>(threads), EmptyResult(options));
     std::atomic<std::size_t> next{0};
     std::atomic<long> done{0};
-    std::atomic<int> running{options.Threads};
+    int running = threads;
+    std::mutex lock;
+    std::condition_variable finished;
 
-    auto work = [&] {
-        for (std::size_t k = next++; k < items.size(); k = next++) {
-            results[k] = RunTrial(options, letters, items[k].Patterns, items[k].Trial);
-            done += items[k].Patterns;
+    auto work = [&](std::size_t thread) {
+        for (std::size_t k = next++; k < units.size(); k = next++) {
+            RunUnit(options, letters, units[k], partial[thread]);
+            done += costs[k];
         }
+        const std::lock_guard<std::mutex> guard(lock);
         --running;
+        finished.notify_all();
     };
-    std::vector<std::thread> threads;
-    for (int k = 0; k < options.Threads; ++k) {
-        threads.emplace_back(work);
+    std::vector<std::thread> pool;
+    for (int k = 0; k < threads; ++k) {
+        pool.emplace_back(work, static_cast<std::size_t>(k));
     }
-    while (running > 0) {
+    // Progress ten times a second until the last thread is done.
+    for (std::unique_lock<std::mutex> guard(lock); running > 0;) {
         if (progress) {
+            guard.unlock();
             progress(done, total);
+            guard.lock();
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        finished.wait_for(guard, std::chrono::milliseconds(100), [&] { return running == 0; });
     }
-    for (std::thread& thread : threads) {
+    for (std::thread& thread : pool) {
         thread.join();
     }
     if (progress) {
         progress(done, total);
     }
 
-    CapacityResult result;
-    result.Tallies.assign(static_cast<std::size_t>(options.MaxPatterns),
-                          std::vector<Tally>(options.Settings().size()));
-    for (std::size_t k = 0; k < items.size(); ++k) {
-        auto& row = result.Tallies[static_cast<std::size_t>(items[k].Patterns - 1)];
-        for (std::size_t s = 0; s < row.size(); ++s) {
-            row[s] += results[k][s];
+    CapacityResult result = EmptyResult(options);
+    for (const CapacityResult& part : partial) {
+        for (std::size_t ni = 0; ni < result.PerNeurons.size(); ++ni) {
+            auto& rows = result.PerNeurons[ni].Tallies;
+            for (std::size_t p = 0; p < rows.size(); ++p) {
+                for (std::size_t s = 0; s < rows[p].size(); ++s) {
+                    rows[p][s] += part.PerNeurons[ni].Tallies[p][s];
+                }
+            }
         }
     }
     return result;
@@ -271,7 +442,7 @@ std::variant<std::vector<Pattern>, std::string> LetterPatterns(
                        ? "letter " + std::string(1, 'A' + k) + " could not be loaded"
                        : loaded.message;
         }
-        patterns.push_back(net->State);
+        patterns.emplace_back(net->State.begin(), net->State.end());
     }
     return patterns;
 }

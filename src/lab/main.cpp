@@ -2,6 +2,7 @@
 //
 //   mnemora-lab run [OPTIONS] SCRIPT   replays a script of user actions
 //   mnemora-lab capacity [OPTIONS]     measures recall against load
+//   mnemora-lab merge OUT SHARD...     joins the shards of a capacity experiment
 //   mnemora-lab COMMAND --help         what a command does and takes
 
 #include <unistd.h>
@@ -21,6 +22,7 @@
 #include "lab/capacity_report.h"
 #include "lab/plot.h"
 #include "lab/run_options.h"
+#include "lab/shard_file.h"
 #include "session/memory_file.h"
 #include "session/script.h"
 #include "session/session.h"
@@ -31,9 +33,21 @@ using namespace mnemora;
 using namespace mnemora::lab;
 
 // The whole help: every command's usage line, then what each does and takes.
+std::string MergeUsage() {
+    return "mnemora-lab merge OUT SHARD...";
+}
+
+std::string MergeHelp() {
+    return "merge: joins the files that the shards of one capacity experiment wrote\n"
+           "(mnemora-lab capacity --shard K/M, for every K from 1 to M) into the files the\n"
+           "unsplit run writes, byte for byte, in the folder OUT (created when missing). Refuses\n"
+           "shards made with other settings, given twice or missing.\n";
+}
+
 std::string Usage() {
-    return "Usage:\n  " + RunUsage() + "\n  " + CapacityUsage() +
-           "\n  mnemora-lab COMMAND --help\n\n" + RunHelp() + "\n" + CapacityHelp();
+    return "Usage:\n  " + RunUsage() + "\n  " + CapacityUsage() + "\n  " + MergeUsage() +
+           "\n  mnemora-lab COMMAND --help\n\n" + RunHelp() + "\n" + CapacityHelp() + "\n" +
+           MergeHelp();
 }
 
 // The help of one command: its usage line, then what it does and takes.
@@ -106,6 +120,7 @@ int Run(const std::vector<std::string>& args) {
             std::cerr << "mnemora-lab run: " << *problem << '\n';
             return 1;
         }
+        records->Sized.FromMemory = true;  // a memory holds the window's 156 neurons
     }
     // Ctrl-C stops a long run of Updates cleanly, with what was printed intact.
     session::ScriptControl control;
@@ -132,6 +147,55 @@ int Run(const std::vector<std::string>& args) {
     return session::RunScript(in, std::cout, std::cerr, state, &control);
 }
 
+// Writes what a whole experiment gives into options.OutDir: the CSV, the summary and the
+// plots; then the summary on standard output. Returns the exit status.
+int WriteExperiment(const std::string& command, const CapacityOptions& options,
+                    const CapacityResult& result) {
+    const auto csv = options.OutDir / "capacity.csv";
+    const auto summary = options.OutDir / "capacity-summary.csv";
+    for (const auto& [path, write] :
+         {std::pair{csv, &WriteCsv}, std::pair{summary, &WriteSummaryCsv}}) {
+        std::ofstream out(path);
+        write(out, options, result);
+        out.close();
+        if (!out) {
+            std::cerr << "mnemora-lab " << command << ": cannot write " << path.string() << '\n';
+            return 1;
+        }
+    }
+    const auto svg = options.OutDir / "capacity.svg";
+    const auto png = options.OutDir / "capacity.png";
+    if (const std::string problem = WritePlot(options, result, svg, png); !problem.empty()) {
+        std::cerr << "mnemora-lab " << command << ": " << problem << '\n';
+        return 1;
+    }
+    std::cout << Summary(options, result) << "wrote " << csv.string() << ", " << summary.string()
+              << ", " << svg.string() << ", " << png.string();
+    if (options.Neurons.size() > 1) {
+        const auto svgN = options.OutDir / "capacity-neurons.svg";
+        const auto pngN = options.OutDir / "capacity-neurons.png";
+        if (const std::string problem = WriteNeuronsPlot(options, result, svgN, pngN);
+            !problem.empty()) {
+            std::cerr << "mnemora-lab " << command << ": " << problem << '\n';
+            return 1;
+        }
+        std::cout << ", " << svgN.string() << ", " << pngN.string();
+    }
+    std::cout << '\n';
+    return 0;
+}
+
+bool MakeFolder(const std::string& command, const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+        std::cerr << "mnemora-lab " << command << ": cannot create " << folder.string() << ": "
+                  << error.message() << '\n';
+        return false;
+    }
+    return true;
+}
+
 int Capacity(const std::vector<std::string>& args) {
     if (CapacityHelpAsked(args)) {
         std::cout << CommandHelp(CapacityUsage(), CapacityHelp());
@@ -145,18 +209,15 @@ int Capacity(const std::vector<std::string>& args) {
 
     std::vector<Pattern> letters;
     if (options.Letters) {
-        auto loaded = LetterPatterns(options.PatternFile, options.MaxPatterns);
+        auto loaded =
+            LetterPatterns(options.PatternFile, options.Loads.PatternsFor(NeuronCount).back());
         if (const auto* problem = std::get_if<std::string>(&loaded)) {
             std::cerr << "mnemora-lab capacity: " << *problem << '\n';
             return 1;
         }
         letters = std::get<std::vector<Pattern>>(loaded);
     }
-    std::error_code error;
-    std::filesystem::create_directories(options.OutDir, error);
-    if (error) {
-        std::cerr << "mnemora-lab capacity: cannot create " << options.OutDir.string() << ": "
-                  << error.message() << '\n';
+    if (!MakeFolder("capacity", options.OutDir)) {
         return 1;
     }
 
@@ -166,24 +227,42 @@ int Capacity(const std::vector<std::string>& args) {
     if (ShowsBar(options.Progress, terminal)) {
         std::cerr << '\n';
     }
-
-    const auto csv = options.OutDir / "capacity.csv";
-    std::ofstream out(csv);
-    WriteCsv(out, options, result);
+    if (!options.Sharded) {
+        return WriteExperiment("capacity", options, result);
+    }
+    const auto shard = options.OutDir / ShardFileName(options.Part);
+    std::ofstream out(shard);
+    WriteShard(out, options, result);
     out.close();
     if (!out) {
-        std::cerr << "mnemora-lab capacity: cannot write " << csv.string() << '\n';
+        std::cerr << "mnemora-lab capacity: cannot write " << shard.string() << '\n';
         return 1;
     }
-    const auto svg = options.OutDir / "capacity.svg";
-    const auto png = options.OutDir / "capacity.png";
-    if (const std::string problem = WritePlot(options, result, svg, png); !problem.empty()) {
-        std::cerr << "mnemora-lab capacity: " << problem << '\n';
-        return 1;
-    }
-    std::cout << Summary(options, result) << "wrote " << csv.string() << ", " << svg.string()
-              << ", " << png.string() << '\n';
+    std::cout << "wrote " << shard.string() << '\n';
     return 0;
+}
+
+int Merge(const std::vector<std::string>& args) {
+    if (std::find(args.begin(), args.end(), "--help") != args.end() ||
+        std::find(args.begin(), args.end(), "-h") != args.end()) {
+        std::cout << CommandHelp(MergeUsage(), MergeHelp());
+        return 0;
+    }
+    if (args.size() < 2) {
+        return UsageError("merge", "needs the output folder and the shards' files");
+    }
+    std::vector<std::filesystem::path> shards(args.begin() + 1, args.end());
+    auto merged = MergeShards(shards);
+    if (const auto* problem = std::get_if<std::string>(&merged)) {
+        std::cerr << "mnemora-lab merge: " << *problem << '\n';
+        return 1;
+    }
+    Merged& m = std::get<Merged>(merged);
+    m.Options.OutDir = args[0];
+    if (!MakeFolder("merge", m.Options.OutDir)) {
+        return 1;
+    }
+    return WriteExperiment("merge", m.Options, m.Result);
 }
 
 }  // namespace
@@ -207,9 +286,12 @@ int main(int argc, char** argv) {
         if (command == "capacity") {
             return Capacity(rest);
         }
+        if (command == "merge") {
+            return Merge(rest);
+        }
     } catch (const std::exception& failure) {
         std::cerr << "mnemora-lab: " << failure.what() << '\n';
         return 1;
     }
-    return UsageError("", "unknown command \"" + command + "\" (known: run, capacity)");
+    return UsageError("", "unknown command \"" + command + "\" (known: run, capacity, merge)");
 }

@@ -11,9 +11,12 @@
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QImage>
 #include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
+#include <QLogValueAxis>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -26,6 +29,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iterator>
+#include <memory>
 #include <numbers>
 #include <vector>
 
@@ -46,11 +50,11 @@ constexpr int LegendColumns = 2;
 // How far the curves of one panel are shifted from one another, in patterns.
 constexpr double ShiftPerCurve = 0.25;
 
-// The literature's capacities with exact fields, in patterns for N = 156: 0.138 N for Hebb
+// The literature's capacities with exact fields, in patterns for N neurons: 0.138 N for Hebb
 // (Amit, Gutfreund and Sompolinsky 1985), N / sqrt(2 ln N) for Storkey's rule (Storkey 1997),
 // N for the projection and Diederich and Opper's rule on independent patterns.
-double LiteratureCapacity(LearningRule rule) {
-    const double n = NeuronCount;
+double LiteratureCapacity(LearningRule rule, int neurons) {
+    const double n = neurons;
     switch (rule) {
         case LearningRule::Hebb:
             return 0.138 * n;
@@ -63,16 +67,31 @@ double LiteratureCapacity(LearningRule rule) {
     return n;
 }
 
+QString NeuronsText(const CapacityOptions& options) {
+    QStringList sizes;
+    for (const int n : options.Neurons) {
+        sizes << QString::number(n);
+    }
+    return sizes.join(", ");
+}
+
 QString Title(const CapacityOptions& options) {
     return QString(
-               "Recall against load, N = 156: %1, noise %2 %, %3 trials per load, step limit %4, "
-               "seed %5.\nRecall: the share of runs that end in a fixed point equal to the "
+               "Recall against load, N = %1: %2, noise %3 %, %4 trials per load (%5), step limit "
+               "%6, seed %7.\nRecall: the share of runs that end in a fixed point equal to the "
                "stored pattern.")
+        .arg(NeuronsText(options))
         .arg(options.Letters ? "the letters A, B, ..." : "random patterns")
         .arg(options.NoiseLevel)
         .arg(options.Trials)
+        .arg(DesignName(options.TrialDesign))
         .arg(options.StepLimit)
         .arg(QString::number(options.Seed));
+}
+
+// Whether the x axis shows the load P / N rather than P: with several N, or loads asked for.
+bool ByLoad(const CapacityOptions& options) {
+    return options.Neurons.size() > 1 || options.Loads.ByLoad;
 }
 
 // Passes Qt's messages on to standard error, except the note that no runtime folder is set,
@@ -97,23 +116,25 @@ const QScatterSeries::MarkerShape Markers[] = {
     QScatterSeries::MarkerShapeRectangle, QScatterSeries::MarkerShapeRotatedRectangle,
     QScatterSeries::MarkerShapeStar,      QScatterSeries::MarkerShapePentagon};
 
-// What tells curves within a panel apart: the field and the dynamics' mode and time step. A
-// kind looks the same in every panel: one colour, one marker, solid for the rounded field
+// What tells curves within a panel apart: N, the field and the dynamics' mode and time step.
+// A kind looks the same in every panel: one colour, one marker, solid for the rounded field
 // and dashed for the exact one.
 struct CurveKind {
+    int Neurons;
     FieldRule Field;
     UpdateMode Mode;
     int TimeStepTenths;
     friend bool operator==(const CurveKind&, const CurveKind&) = default;
 };
 
-CurveKind KindOf(const CapacitySetting& s) {
-    return {s.Field, s.Dynamics.Mode, s.Dynamics.TimeStepTenths};
+CurveKind KindOf(int neurons, const CapacitySetting& s) {
+    return {neurons, s.Field, s.Dynamics.Mode, s.Dynamics.TimeStepTenths};
 }
 
-QString KindLabel(const CurveKind& kind) {
-    QString label = kind.Field == FieldRule::Rounded ? "field rounded after every term"
-                                                     : "exact field (double precision)";
+QString KindLabel(const CurveKind& kind, bool withNeurons) {
+    QString label = withNeurons ? QString("N = %1, ").arg(kind.Neurons) : QString();
+    label += kind.Field == FieldRule::Rounded ? "field rounded after every term"
+                                              : "exact field (double precision)";
     label += kind.Mode == UpdateMode::Discrete ? ", discrete" : ", continuous";
     if (kind.Mode == UpdateMode::Continuous) {
         label += kind.TimeStepTenths == 10 ? ", time step 1"
@@ -185,11 +206,17 @@ QPainterPath MarkerPath(QScatterSeries::MarkerShape shape, double size) {
     return path;
 }
 
-// One panel: the settings of one rule and one timing, in their order.
+// One curve: the tallies of one N and one setting.
+struct Curve {
+    std::size_t NeuronIndex;
+    std::size_t Setting;
+};
+
+// One panel: the curves of one rule and one timing, in their order.
 struct Panel {
-    LearningRule Rule;
+    RuleSetting Rule;
     UpdateTiming Timing;
-    std::vector<std::size_t> Settings;
+    std::vector<Curve> Curves;
 };
 
 template <typename T>
@@ -202,22 +229,25 @@ std::size_t IndexIn(std::vector<T>& list, const T& value) {
     return list.size() - 1;
 }
 
-// Adds the curve of setting `s` to `chart`: its 95 % band, its line and its markers, shifted
-// sideways by `shift` patterns; the `layer`-th curve of its panel is drawn thinner than the
-// ones before it, so that curves lying on one another all stay visible, and its markers (one
-// every `step` loads) fall between those of the others.
-void AddCurve(QChart* chart, QValueAxis* x, QValueAxis* y, const CapacityResult& result,
-              std::size_t s, const Look& look, double shift, int layer, int layers, int step) {
+// Adds the curve `curve` to `chart`: its 95 % band, its line and its markers, shifted
+// sideways by `shift` patterns (or the load of as many); the `layer`-th curve of its panel is
+// drawn thinner than the ones before it, so that curves lying on one another all stay visible,
+// and its markers (one every `step` loads) fall between those of the others.
+void AddCurve(QChart* chart, QValueAxis* x, QValueAxis* y, const NeuronTallies& tallies,
+              const Curve& curve, bool byLoad, const Look& look, double shift, int layer,
+              int layers, int step) {
     auto* line = new QLineSeries(chart);
     auto* upper = new QLineSeries(chart);
     auto* lower = new QLineSeries(chart);
     auto* markers = new QScatterSeries(chart);
     const int first = step * layer / std::max(1, layers);
-    for (std::size_t p = 0; p < result.Tallies.size(); ++p) {
-        const Tally& t = result.Tallies[p][s];
-        const double at = static_cast<double>(p + 1) + shift;
+    const double scale = byLoad ? 1.0 / tallies.Neurons : 1.0;
+    for (std::size_t p = 0; p < tallies.Patterns.size(); ++p) {
+        const Tally& t = tallies.Tallies[p][curve.Setting];
+        const double at = (static_cast<double>(tallies.Patterns[p]) + shift) * scale;
         const Interval interval = WilsonInterval(t.Recalled, t.Probes);
-        const double recall = static_cast<double>(t.Recalled) / static_cast<double>(t.Probes);
+        const double recall =
+            t.Probes > 0 ? static_cast<double>(t.Recalled) / static_cast<double>(t.Probes) : 0.0;
         line->append(at, recall);
         if (static_cast<int>(p) % step == first % step) {
             markers->append(at, recall);
@@ -246,39 +276,86 @@ void AddCurve(QChart* chart, QValueAxis* x, QValueAxis* y, const CapacityResult&
     }
 }
 
-// A dotted vertical line at `patterns`, the literature's capacity of the panel's rule.
-void AddReference(QChart* chart, QValueAxis* x, QValueAxis* y, double patterns) {
+// A dotted vertical line at `at`, the literature's capacity of the panel's rule.
+void AddReference(QChart* chart, QValueAxis* x, QValueAxis* y, double at) {
     auto* reference = new QLineSeries(chart);
-    reference->append(patterns, 0.0);
-    reference->append(patterns, 1.0);
+    reference->append(at, 0.0);
+    reference->append(at, 1.0);
     reference->setPen(QPen(QColor(90, 90, 90), 1.6, Qt::DotLine));
     chart->addSeries(reference);
     reference->attachAxis(x);
     reference->attachAxis(y);
 }
 
+// The dotted curve of the share of stable stored patterns that the erf formula gives for
+// Hebb's rule with the exact field (HebbStableFraction), in the colour of its curve, darker.
+void AddStableFraction(QChart* chart, QValueAxis* x, QValueAxis* y, const NeuronTallies& tallies,
+                       bool byLoad, const QColor& colour) {
+    auto* formula = new QLineSeries(chart);
+    const double scale = byLoad ? 1.0 / tallies.Neurons : 1.0;
+    for (const int p : tallies.Patterns) {
+        formula->append(p * scale, HebbStableFraction(tallies.Neurons, p));
+    }
+    formula->setPen(QPen(colour.darker(140), 2.0, Qt::DotLine));
+    chart->addSeries(formula);
+    formula->attachAxis(x);
+    formula->attachAxis(y);
+}
+
+// "90 %: 16.3 [15.8–16.9], 50 %: 23.1 [...]" of one curve: where it falls below each level,
+// as loads when the axis shows loads.
+QString CrossingsText(const NeuronTallies& tallies, const Curve& curve, bool byLoad) {
+    QStringList parts;
+    const double scale = byLoad ? 1.0 / tallies.Neurons : 1.0;
+    const int digits = byLoad ? 3 : 1;
+    for (const double level : {0.9, 0.5}) {
+        const Crossing c = CrossingOf(tallies, curve.Setting, level);
+        QString text = level > 0.6 ? "90 %: " : "50 %: ";
+        if (!c.Patterns) {
+            text += QString::fromUtf8("\u2014");
+        } else {
+            text += QString::number(*c.Patterns * scale, 'f', digits);
+            if (c.Low && c.High) {
+                text += QString::fromUtf8(" [%1\u2013%2]")
+                            .arg(QString::number(*c.Low * scale, 'f', digits),
+                                 QString::number(*c.High * scale, 'f', digits));
+            }
+        }
+        parts << text;
+    }
+    return parts.join(", ");
+}
+
 QChart* MakePanel(QGraphicsScene& scene, const CapacityOptions& options,
                   const CapacityResult& result, const std::vector<CapacitySetting>& settings,
                   const Panel& panel, std::vector<CurveKind>& kinds, QRectF where) {
+    const bool byLoad = ByLoad(options);
     auto* chart = new QChart;  // owned by the scene
     scene.addItem(chart);
     chart->setGeometry(where);
     chart->setBackgroundBrush(Qt::white);
     chart->setMargins(QMargins(4, 4, 4, 4));
     chart->legend()->setVisible(false);
-    chart->setTitle(
-        QString("%1, %2 timing").arg(LearningRuleName(panel.Rule), TimingName(panel.Timing)));
+    chart->setTitle(QString("%1, %2 timing")
+                        .arg(QString::fromStdString(panel.Rule.Name()), TimingName(panel.Timing)));
     QFont titleFont = chart->titleFont();
     titleFont.setBold(true);
     chart->setTitleFont(titleFont);
 
+    double largest = 0.0;
+    for (const NeuronTallies& tallies : result.PerNeurons) {
+        const double last = tallies.Patterns.back();
+        largest = std::max(largest, byLoad ? last / tallies.Neurons : last);
+    }
     auto* x = new QValueAxis;
-    x->setTitleText("stored patterns P");
-    x->setRange(0.0, options.MaxPatterns + 0.5);
+    x->setTitleText(byLoad ? "load P / N" : "stored patterns P");
+    const double end = byLoad ? largest * 1.02 : largest + 0.5;
+    x->setRange(0.0, end);
     x->setTickType(QValueAxis::TicksDynamic);
     x->setTickAnchor(0.0);
-    x->setTickInterval(std::max(1.0, NiceInterval(options.MaxPatterns, 8.0)));
-    x->setLabelFormat("%.0f");
+    const double interval = NiceInterval(largest, 8.0);
+    x->setTickInterval(byLoad ? interval : std::max(1.0, interval));
+    x->setLabelFormat(byLoad ? (interval < 0.01 ? "%.3f" : "%.2f") : "%.0f");
     auto* y = new QValueAxis;
     y->setTitleText("recall");
     y->setRange(-0.04, 1.04);  // curves at 0 and 1 stay clear of the frame
@@ -289,27 +366,55 @@ QChart* MakePanel(QGraphicsScene& scene, const CapacityOptions& options,
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
 
-    const double capacity = LiteratureCapacity(panel.Rule);
-    if (capacity <= options.MaxPatterns) {
-        AddReference(chart, x, y, capacity);
+    std::vector<double> references;
+    for (const NeuronTallies& tallies : result.PerNeurons) {
+        const double capacity = LiteratureCapacity(panel.Rule.Kind, tallies.Neurons);
+        const double at = byLoad ? capacity / tallies.Neurons : capacity;
+        if (at <= end && std::find(references.begin(), references.end(), at) == references.end()) {
+            references.push_back(at);
+            AddReference(chart, x, y, at);
+        }
     }
     // About twenty markers to a curve.
-    const int step = std::max(1, (options.MaxPatterns + 19) / 20);
-    const int count = static_cast<int>(panel.Settings.size());
+    std::size_t loads = 0;
+    for (const NeuronTallies& tallies : result.PerNeurons) {
+        loads = std::max(loads, tallies.Patterns.size());
+    }
+    const int step = std::max(1, static_cast<int>((loads + 19) / 20));
+    const int count = static_cast<int>(panel.Curves.size());
+    QStringList crossings;
     for (int k = 0; k < count; ++k) {
-        const std::size_t s = panel.Settings[static_cast<std::size_t>(k)];
-        const CurveKind kind = KindOf(settings[s]);
+        const Curve& curve = panel.Curves[static_cast<std::size_t>(k)];
+        const NeuronTallies& tallies = result.PerNeurons[curve.NeuronIndex];
+        const CurveKind kind = KindOf(tallies.Neurons, settings[curve.Setting]);
         const std::size_t index = IndexIn(kinds, kind);
         const double shift = (k - (count - 1) / 2.0) * ShiftPerCurve;
-        AddCurve(chart, x, y, result, s, LookOf(index, kind), shift, k, count, step);
+        const Look look = LookOf(index, kind);
+        AddCurve(chart, x, y, tallies, curve, byLoad, look, shift, k, count, step);
+        if (options.NoiseLevel == 0 && panel.Rule.Kind == LearningRule::Hebb &&
+            kind.Field == FieldRule::Exact && kind.Mode == UpdateMode::Discrete) {
+            AddStableFraction(chart, x, y, tallies, byLoad, look.Colour);
+        }
+        crossings << QString("<span style=\"color:%1\">&#9632;</span> %2")
+                         .arg(look.Colour.name(), CrossingsText(tallies, curve, byLoad));
     }
+    // Where each curve falls below 90 % and 50 %, in the panel's upper right corner.
+    auto* text = new QGraphicsTextItem;
+    scene.addItem(text);
+    QFont small;
+    small.setPointSizeF(small.pointSizeF() * 0.75);
+    text->setFont(small);
+    text->setHtml("<div style=\"background-color:#ffffff\">" + crossings.join("<br>") + "</div>");
+    text->setZValue(10);
+    text->setPos(where.right() - text->boundingRect().width() - 10, where.top() + 36);
     return chart;
 }
 
 // The legend, below the panels: a line sample with its marker for every kind of curve, two
 // to a row, then a row each for the band, the reference line and a note.
-void AddLegend(QGraphicsScene& scene, const std::vector<CurveKind>& kinds, double top,
-               double width) {
+void AddLegend(QGraphicsScene& scene, const CapacityOptions& options,
+               const std::vector<CurveKind>& kinds, double top, double width) {
+    const bool withNeurons = options.Neurons.size() > 1;
     QFont font;
     font.setPointSizeF(font.pointSizeF() * 1.1);
     const double column = (width - 2 * Margin) / LegendColumns;
@@ -327,7 +432,7 @@ void AddLegend(QGraphicsScene& scene, const std::vector<CurveKind>& kinds, doubl
         auto* marker =
             scene.addPath(MarkerPath(look.Marker, 11.0), QPen(Qt::white, 1.0), QBrush(look.Colour));
         marker->setPos(at.x() + 34, at.y() + 15);
-        text(at, KindLabel(kinds[k]));
+        text(at, KindLabel(kinds[k], withNeurons));
     }
     const double below =
         top + LegendRow * static_cast<double>((kinds.size() + LegendColumns - 1) / LegendColumns);
@@ -337,15 +442,23 @@ void AddLegend(QGraphicsScene& scene, const std::vector<CurveKind>& kinds, doubl
     const QPointF reference(Margin, below + LegendRow);
     scene.addLine(reference.x() + 4, reference.y() + 15, reference.x() + 64, reference.y() + 15,
                   QPen(QColor(90, 90, 90), 1.6, Qt::DotLine));
-    text(reference,
-         QString::fromUtf8("dotted: the literature's capacity with the exact field, where it lies "
-                           "in range:\n0.138 N = 21.5 (Hebb), N / \u221A(2 ln N) = 49.1 "
-                           "(Storkey), N = 156 (projection, diederich-opper)"));
-    const QPointF note(Margin, below + 2 * LegendRow + TwoLines);
+    QString literature = QString::fromUtf8(
+        "dotted: the literature's capacity with the exact field, where it lies in range: 0.138 N "
+        "(Hebb),\nN / \u221A(2 ln N) (Storkey), N (projection, diederich-opper)");
+    if (options.NoiseLevel == 0) {
+        literature += QString::fromUtf8(
+            "; curved, in the Hebb panels: the share of stable\npatterns the erf formula gives, "
+            "\u03A6((N + P \u2212 1) / \u221A((N \u2212 1)(P \u2212 1)))^N (self-weight 1)");
+    }
+    text(reference, literature);
+    const QPointF note(Margin,
+                       below + 2 * LegendRow + TwoLines + (options.NoiseLevel == 0 ? TwoLines : 0));
     text(note,
-         "Curves of one panel that lie on one another: each is drawn thinner than the one "
-         "before,\nshifted sideways by a quarter of a pattern, with its markers between "
-         "theirs.");
+         QString::fromUtf8("Curves of one panel that lie on one another: each is drawn thinner "
+                           "than the one before,\nshifted sideways by a quarter of a pattern, with "
+                           "its markers between theirs. In each panel: where each curve\nfalls "
+                           "below 90 % and 50 % recall, with the 95 % interval of the crossing "
+                           "(from the Wilson bounds)."));
 }
 
 void Render(QGraphicsScene& scene, QPaintDevice& device, QSize size) {
@@ -355,21 +468,75 @@ void Render(QGraphicsScene& scene, QPaintDevice& device, QSize size) {
     scene.render(&painter, all, all);
 }
 
+// The application object of a plot, on the offscreen platform always: the plot needs no
+// display, even where one is at hand. Qt's messages go through FilterMessages meanwhile.
+class Offscreen {
+  public:
+    Offscreen() : previous_(qInstallMessageHandler(FilterMessages)) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        application_ = std::make_unique<QApplication>(argc_, argv_);
+    }
+    ~Offscreen() {
+        application_.reset();
+        qInstallMessageHandler(previous_);
+    }
+    Offscreen(const Offscreen&) = delete;
+    Offscreen& operator=(const Offscreen&) = delete;
+
+  private:
+    QtMessageHandler previous_;
+    int argc_ = 1;
+    char name_[12] = "mnemora-lab";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QApplication> application_;
+};
+
+// Draws `scene` of `size` into the SVG file `svg` (titled `title`, described by `description`)
+// and the PNG file `png`. Returns an empty text, or what went wrong.
+std::string Save(QGraphicsScene& scene, QSize size, const std::filesystem::path& svg,
+                 const std::filesystem::path& png, const QString& title,
+                 const QString& description) {
+    // The charts lay themselves out in posted events; let them run before drawing.
+    QApplication::processEvents();
+    QApplication::processEvents();
+
+    QBuffer drawn;
+    drawn.open(QIODevice::WriteOnly);
+    QSvgGenerator generator;
+    generator.setOutputDevice(&drawn);
+    generator.setSize(size);
+    generator.setViewBox(QRect(QPoint(0, 0), size));
+    generator.setTitle(title);
+    generator.setDescription(description);
+    Render(scene, generator, size);
+    // Qt opens a group for every change of pen, most of them left empty: without those the
+    // file is a third of the size and draws the same.
+    QString text = QString::fromUtf8(drawn.data());
+    text.remove(QRegularExpression("<g [^>]*>\\s*</g>\\s*"));
+    QFile file(QString::fromStdString(svg.string()));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) <= 0 ||
+        !file.flush()) {
+        return "cannot write " + svg.string();
+    }
+    file.close();
+
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    Render(scene, image, size);
+    if (!image.save(QString::fromStdString(png.string()), "PNG")) {
+        return "cannot write " + png.string();
+    }
+    return {};
+}
+
 }  // namespace
 
 std::string WritePlot(const CapacityOptions& options, const CapacityResult& result,
                       const std::filesystem::path& svg, const std::filesystem::path& png) {
-    // Offscreen always: the plot needs no display, even where one is at hand.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    int argc = 1;
-    char name[] = "mnemora-lab";
-    char* argv[] = {name, nullptr};
-    const QtMessageHandler previous = qInstallMessageHandler(FilterMessages);
-    QApplication application(argc, argv);
-
+    const Offscreen offscreen;
     // The panels: a column per rule and a row per timing, in the order they first appear.
     const std::vector<CapacitySetting> settings = options.Settings();
-    std::vector<LearningRule> rules;
+    std::vector<RuleSetting> rules;
     std::vector<UpdateTiming> timings;
     for (const CapacitySetting& s : settings) {
         IndexIn(rules, s.Rule);
@@ -377,18 +544,18 @@ std::string WritePlot(const CapacityOptions& options, const CapacityResult& resu
     }
     std::vector<Panel> panels;
     for (const UpdateTiming timing : timings) {
-        for (const LearningRule rule : rules) {
+        for (const RuleSetting& rule : rules) {
             panels.push_back({rule, timing, {}});
         }
     }
-    for (std::size_t s = 0; s < settings.size(); ++s) {
-        panels[IndexIn(timings, settings[s].Dynamics.Timing) * rules.size() +
-               IndexIn(rules, settings[s].Rule)]
-            .Settings.push_back(s);
-    }
     std::vector<CurveKind> kinds;
-    for (const CapacitySetting& s : settings) {
-        IndexIn(kinds, KindOf(s));
+    for (std::size_t ni = 0; ni < result.PerNeurons.size(); ++ni) {
+        for (std::size_t s = 0; s < settings.size(); ++s) {
+            panels[IndexIn(timings, settings[s].Dynamics.Timing) * rules.size() +
+                   IndexIn(rules, settings[s].Rule)]
+                .Curves.push_back({ni, s});
+            IndexIn(kinds, KindOf(result.PerNeurons[ni].Neurons, settings[s]));
+        }
     }
     const int columns = static_cast<int>(rules.size());
     const int rows = static_cast<int>(timings.size());
@@ -397,7 +564,7 @@ std::string WritePlot(const CapacityOptions& options, const CapacityResult& resu
     // of two lines each).
     const int legendRows = static_cast<int>((kinds.size() + LegendColumns - 1) / LegendColumns) + 3;
     const int height =
-        TitleHeight + rows * PanelHeight + Margin + legendRows * LegendRow + 2 * TwoLines + Margin;
+        TitleHeight + rows * PanelHeight + Margin + legendRows * LegendRow + 5 * TwoLines + Margin;
     const QSize size(width, height);
 
     QGraphicsScene scene;
@@ -415,42 +582,119 @@ std::string WritePlot(const CapacityOptions& options, const CapacityResult& resu
                            PanelWidth, PanelHeight);
         MakePanel(scene, options, result, settings, panels[k], kinds, where);
     }
-    AddLegend(scene, kinds, TitleHeight + rows * PanelHeight + Margin, width);
+    AddLegend(scene, options, kinds, TitleHeight + rows * PanelHeight + Margin, width);
 
-    // The charts lay themselves out in posted events; let them run before drawing.
-    QApplication::processEvents();
-    QApplication::processEvents();
+    return Save(scene, size, svg, png, "Mnemora: recall against load", Title(options));
+}
 
-    QBuffer drawn;
-    drawn.open(QIODevice::WriteOnly);
-    QSvgGenerator generator;
-    generator.setOutputDevice(&drawn);
-    generator.setSize(size);
-    generator.setViewBox(QRect(QPoint(0, 0), size));
-    generator.setTitle("Mnemora: recall against load");
-    generator.setDescription(Title(options));
-    Render(scene, generator, size);
-    // Qt opens a group for every change of pen, most of them left empty: without those the
-    // file is a third of the size and draws the same.
-    QString text = QString::fromUtf8(drawn.data());
-    text.remove(QRegularExpression("<g [^>]*>\\s*</g>\\s*"));
-    QFile file(QString::fromStdString(svg.string()));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) <= 0 ||
-        !file.flush()) {
-        qInstallMessageHandler(previous);
-        return "cannot write " + svg.string();
+std::string WriteNeuronsPlot(const CapacityOptions& options, const CapacityResult& result,
+                             const std::filesystem::path& svg, const std::filesystem::path& png) {
+    const Offscreen offscreen;
+    const std::vector<CapacitySetting> settings = options.Settings();
+    const QSize size(1100, 760);
+    QGraphicsScene scene;
+    scene.setSceneRect(0, 0, size.width(), size.height());
+    scene.setBackgroundBrush(Qt::white);
+    scene.addRect(0, 0, size.width(), size.height(), Qt::NoPen, QBrush(Qt::white));
+    const QString title =
+        QString(
+            "The load at which recall falls below 50 %%, against N: %1, noise %2 %%, %3 "
+            "trials per load (%4),\nstep limit %5, seed %6. Bars: the 95 %% interval of the "
+            "crossing (from the Wilson bounds).")
+            .arg(options.Letters ? "the letters A, B, ..." : "random patterns")
+            .arg(options.NoiseLevel)
+            .arg(options.Trials)
+            .arg(DesignName(options.TrialDesign))
+            .arg(options.StepLimit)
+            .arg(QString::number(options.Seed));
+    QFont titleFont;
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.15);
+    scene.addSimpleText(QString(title).replace("%%", "%"), titleFont)->setPos(Margin, 10);
+
+    auto* chart = new QChart;  // owned by the scene
+    scene.addItem(chart);
+    chart->setGeometry(QRectF(Margin, TitleHeight, size.width() - 2 * Margin,
+                              size.height() - TitleHeight - Margin));
+    chart->setBackgroundBrush(Qt::white);
+    chart->legend()->setAlignment(Qt::AlignRight);
+    auto* x = new QLogValueAxis;
+    x->setTitleText("neurons N");
+    x->setBase(2.0);
+    x->setLabelFormat("%.0f");
+    const auto [fewest, most] = std::minmax_element(options.Neurons.begin(), options.Neurons.end());
+    x->setRange(*fewest / 1.3, *most * 1.3);
+    auto* y = new QValueAxis;
+    y->setTitleText("load P / N where recall falls below 0.5");
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+
+    double highest = 0.2;
+    auto attach = [&](QAbstractSeries* series) {
+        chart->addSeries(series);
+        series->attachAxis(x);
+        series->attachAxis(y);
+    };
+    for (std::size_t s = 0; s < settings.size(); ++s) {
+        const QColor colour = CurveColours[s % std::size(CurveColours)];
+        auto* line = new QLineSeries(chart);
+        line->setName(QString::fromStdString(settings[s].Name()));
+        QPen pen(colour, 2.0,
+                 settings[s].Field == FieldRule::Rounded ? Qt::SolidLine : Qt::DashLine);
+        line->setPen(pen);
+        auto* points = new QScatterSeries(chart);
+        points->setMarkerShape(Markers[s % std::size(Markers)]);
+        points->setMarkerSize(9.0);
+        points->setColor(colour);
+        points->setBorderColor(Qt::white);
+        for (const NeuronTallies& tallies : result.PerNeurons) {
+            const Crossing c = CrossingOf(tallies, s, 0.5);
+            if (!c.Patterns) {
+                continue;
+            }
+            const double n = tallies.Neurons;
+            line->append(n, *c.Patterns / n);
+            points->append(n, *c.Patterns / n);
+            highest = std::max(highest, *c.Patterns / n);
+            if (c.Low && c.High) {
+                auto* bar = new QLineSeries(chart);
+                bar->append(n, *c.Low / n);
+                bar->append(n, *c.High / n);
+                bar->setPen(QPen(colour, 1.2));
+                attach(bar);
+                highest = std::max(highest, *c.High / n);
+            }
+        }
+        attach(line);
+        attach(points);
+        chart->legend()->markers(points).front()->setVisible(false);
     }
-    file.close();
-
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(Qt::white);
-    Render(scene, image, size);
-    const bool saved = image.save(QString::fromStdString(png.string()), "PNG");
-    qInstallMessageHandler(previous);
-    if (!saved) {
-        return "cannot write " + png.string();
+    // The literature: 0.138 (Amit, Gutfreund and Sompolinsky 1985), and 1 / (2 ln N), the load
+    // N / (2 ln N) / N up to which every stored pattern stays a fixed point (McEliece, Posner,
+    // Rodemich and Venkatesh 1987).
+    auto* amit = new QLineSeries(chart);
+    amit->setName("0.138");
+    auto* mceliece = new QLineSeries(chart);
+    mceliece->setName("N / (2 ln N) / N");
+    for (double n = *fewest / 1.3; n <= *most * 1.3; n *= 1.05) {
+        amit->append(n, 0.138);
+        mceliece->append(n, 1.0 / (2.0 * std::log(n)));
     }
-    return {};
+    amit->setPen(QPen(QColor(90, 90, 90), 1.8, Qt::DotLine));
+    mceliece->setPen(QPen(QColor(150, 60, 60), 1.8, Qt::DotLine));
+    attach(amit);
+    attach(mceliece);
+    for (QLegendMarker* marker : chart->legend()->markers()) {
+        if (marker->label().isEmpty()) {
+            marker->setVisible(false);
+        }
+    }
+    y->setRange(0.0, std::ceil(highest * 10.0 + 0.5) / 10.0);
+    y->setTickType(QValueAxis::TicksDynamic);
+    y->setTickAnchor(0.0);
+    y->setTickInterval(0.05);
+    y->setLabelFormat("%.2f");
+    return Save(scene, size, svg, png, "Mnemora: the load at 50 % recall against N",
+                QString(title).replace("%%", "%"));
 }
 
 }  // namespace mnemora::lab

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "lab/option_table.h"
+#include "lab/command_line.h"
 #include "patterns/pattern_file.h"
 
 namespace mnemora::lab {
@@ -15,40 +15,33 @@ struct RunArguments {
     std::optional<std::string> Script;
 };
 
-using RunOption = Option<RunArguments>;
-
-// Every option of the command, in the order of its help.
-constexpr RunOption Table[] = {
-    {.Name = "--pattern-file",
-     .ValueName = "PATH",
-     .Help = "the pattern file the letters come from",
-     .Default = "./pattern2",
-     .Read =
-         [](RunArguments& given, const std::string& value) {
-             given.Options.PatternFile = value;
-             return std::string();
-         },
-     .Missing = "a file",
-     .EmptyIsMissing = true},
-    {.Name = "--memory",
-     .ValueName = "FILE",
-     .Help = "a saved memory to start from, as a script's save wrote it, instead of the "
-             "window as it opens",
-     .Read =
-         [](RunArguments& given, const std::string& value) {
-             given.Options.Memory = value;
-             return std::string();
-         },
-     .Missing = "a file",
-     .EmptyIsMissing = true},
-};
-
-std::string ReadScript(RunArguments& given, const std::string& operand) {
-    if (given.Script) {
-        return "takes one script, but got \"" + *given.Script + "\" and \"" + operand + "\"";
-    }
-    given.Script = operand;
-    return {};
+// Every option of the command, in the order of its help, declared into `line` to be read into
+// `given`.
+void Declare(CommandLine& line, RunArguments& given) {
+    line.Option(
+        "--pattern-file", "PATH", "the pattern file the letters come from", "./pattern2",
+        [&given](const std::string& value) {
+            given.Options.PatternFile = value;
+            return std::string();
+        },
+        "a file", true);
+    line.Option(
+        "--memory", "FILE",
+        "a saved memory to start from, as a script's save wrote it, instead of the window as it "
+        "opens",
+        "",
+        [&given](const std::string& value) {
+            given.Options.Memory = value;
+            return std::string();
+        },
+        "a file", true);
+    line.Operands("SCRIPT", [&given](const std::string& operand) {
+        if (given.Script) {
+            return "takes one script, but got \"" + *given.Script + "\" and \"" + operand + "\"";
+        }
+        given.Script = operand;
+        return std::string();
+    });
 }
 
 // The actions of a script, one a line, as the help lists them.
@@ -81,15 +74,27 @@ constexpr ScriptAction Actions[] = {
     {"field rounded|exact",
      "the lab's field (not the window's): rounded after every term (the default) or exact, in "
      "double precision"},
+    {"neurons N",
+     "the lab's network of N neurons (8-16384; the window's has 156), before anything is "
+     "stored, learned or changed: the grid is N cells of one row, letter, save and --memory "
+     "need 156"},
+    {"pattern random",
+     "a random pattern put on the grid, as a letter is, drawn from the run's "
+     "random source"},
 };
 
 }  // namespace
 
 std::variant<RunOptions, std::string> ParseRunOptions(const std::vector<std::string>& args) {
     RunArguments given;
-    if (std::string problem = ReadOptions<RunArguments>(Table, args, given, ReadScript);
-        !problem.empty()) {
-        return problem;
+    CommandLine line;
+    Declare(line, given);
+    const CommandLine::Outcome read = line.Parse(args);
+    if (read.HelpAsked) {
+        return std::string("unknown option \"--help\"");
+    }
+    if (!read.Problem.empty()) {
+        return read.Problem;
     }
     if (!given.Script) {
         return std::string("needs a script file, or - for standard input");
@@ -99,24 +104,33 @@ std::variant<RunOptions, std::string> ParseRunOptions(const std::vector<std::str
 }
 
 bool RunHelpAsked(const std::vector<std::string>& args) {
-    return HelpAsked<RunArguments>(Table, args);
+    RunArguments given;
+    CommandLine line;
+    Declare(line, given);
+    return line.Parse(args).HelpAsked;
 }
 
 std::string RunUsage() {
-    return "mnemora-lab run " + OptionsSynopsis<RunArguments>(Table) + " SCRIPT";
+    RunArguments given;
+    CommandLine line;
+    Declare(line, given);
+    return "mnemora-lab run " + line.Synopsis() + " SCRIPT";
 }
 
 std::string RunHelp() {
+    RunArguments given;
+    CommandLine line;
+    Declare(line, given);
     std::string text =
         "run: replays the user actions in SCRIPT (\"-\" reads standard input) from a fresh "
         "start of the\nwindow, one action a line (\"#\" starts a comment):\n";
     for (const ScriptAction& action : Actions) {
-        text += HelpEntry(action.Line, action.Does);
+        text += HelpEntry(std::string(action.Line), std::string(action.Does));
     }
     return text +
            "Messages the window would show go to standard error as \"message: TEXT\". A "
            "malformed line\nstops the run with exit status 2.\nOptions:\n" +
-           OptionsHelp<RunArguments>(Table);
+           line.OptionsHelp();
 }
 
 }  // namespace mnemora::lab

@@ -1,7 +1,9 @@
 #include "patterns/noise.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 namespace mnemora {
 
@@ -52,6 +54,34 @@ void ApplyNoise(Network& net, CellGrid& grid, float& elapsedTime, RandomSource& 
         net.Potential[i] = static_cast<float>(net.State[i]);
     }
     elapsedTime = 0.0f;
+}
+
+int FlipCountOf(int noiseLevel, int neurons) {
+    const long product = static_cast<long>(std::min(noiseLevel, 99)) * (neurons - 1);
+    long whole = product / 100;
+    const long rest = product % 100;
+    if (rest > 50 || (rest == 50 && whole % 2 != 0)) {
+        ++whole;
+    }
+    return static_cast<int>(whole);
+}
+
+void FlipStates(std::span<std::int16_t> states, RandomSource& random, int noiseLevel) {
+    const int n = static_cast<int>(states.size());
+    const int flipCount = FlipCountOf(noiseLevel, n);
+    std::vector<std::uint8_t> marks(states.size());
+    int flipped = 0;
+    while (flipped < flipCount) {
+        const float r = RandomUniform(random);
+        const int k = std::min(n - 1, static_cast<int>(static_cast<float>(n) * r));
+        if (marks[static_cast<std::size_t>(k)] != 0) {
+            continue;
+        }
+        states[static_cast<std::size_t>(k)] =
+            static_cast<std::int16_t>(-states[static_cast<std::size_t>(k)]);
+        marks[static_cast<std::size_t>(k)] = 1;
+        ++flipped;
+    }
 }
 
 }  // namespace mnemora

@@ -12,8 +12,8 @@ int NeuronAt(int row, int column) {
     return row * GridColumns + column;
 }
 
-std::optional<int> NeuronNumbered(const std::string& text) {
-    const auto number = WholeNumber(text, FirstNumber, NeuronCount - 1);
+std::optional<int> NeuronNumbered(const std::string& text, int neurons) {
+    const auto number = WholeNumber(text, FirstNumber, neurons - 1);
     if (!number) {
         return std::nullopt;
     }

@@ -12,6 +12,7 @@
 #include "session/neuron_numbers.h"
 #include "session/number_text.h"
 #include "session/rest.h"
+#include "session/sized_script.h"
 
 namespace mnemora::session {
 
@@ -52,8 +53,8 @@ std::string Quoted(const std::string& text) {
     return QuotedText(text);
 }
 
-// Whether an action that has pressed `done` of its `total` Updates may press one more; shows
-// progress now and then. Without a control it always may.
+}  // namespace
+
 bool CarryOn(ScriptControl* control, std::uint64_t done, std::uint64_t total) {
     if (control == nullptr) {
         return true;
@@ -71,19 +72,19 @@ bool CarryOn(ScriptControl* control, std::uint64_t done, std::uint64_t total) {
     return true;
 }
 
-// An Update has been pressed: announced to the control's watcher.
 void Pressed(ScriptControl* control) {
     if (control != nullptr && control->Updated) {
         control->Updated();
     }
 }
 
-// An action of up to `total` Updates has ended: a progress shown for it is complete.
 void Finished(ScriptControl* control, std::uint64_t total) {
     if (control != nullptr && control->Progress && !control->Stopped && total >= 1024) {
         control->Progress(total, total);
     }
 }
+
+namespace {
 
 // `rule NAME [margin K] [sweeps N]`, the margin and the sweeps for diederich-opper alone.
 ParsedLine ParseRule(const std::vector<std::string>& words, Action action) {
@@ -231,7 +232,8 @@ ParsedLine ParseLine(const std::string& line) {
         if (auto error = oneArgument("a cell number from 0 to 155")) {
             return *error;
         }
-        const auto cell = NeuronNumbered(argument);
+        // Beyond 155 only in a network of more neurons (sized_script.h).
+        const auto cell = NeuronNumbered(argument, MostNeurons);
         if (!cell) {
             return "toggle needs a cell number from 0 to 155, not " + Quoted(argument);
         }
@@ -287,6 +289,28 @@ ParsedLine ParseLine(const std::string& line) {
     if (verb == "rule") {
         return ParseRule(words, action);
     }
+    if (verb == "neurons") {
+        if (auto error = oneArgument("a number of neurons from 8 to 16384")) {
+            return *error;
+        }
+        const auto neurons = WholeNumber(argument, FewestNeurons, MostNeurons);
+        if (!neurons) {
+            return "neurons needs a number of neurons from 8 to 16384, not " + Quoted(argument);
+        }
+        action.kind = Action::Kind::Neurons;
+        action.Argument = static_cast<int>(*neurons);
+        return action;
+    }
+    if (verb == "pattern") {
+        if (auto error = oneArgument("random")) {
+            return *error;
+        }
+        if (argument != "random") {
+            return "pattern needs random, not " + Quoted(argument);
+        }
+        action.kind = Action::Kind::Pattern;
+        return action;
+    }
     if (verb == "field") {
         if (auto error = oneArgument("rounded or exact")) {
             return *error;
@@ -317,11 +341,14 @@ ParsedLine ParseLine(const std::string& line) {
     }
     return "unknown action " + Quoted(verb) +
            " (known: letter, learn, noise, update, settle, toggle, clear, reset, mode, timing, "
-           "timestep, save, print, rule, field)";
+           "timestep, save, print, rule, field, neurons, pattern)";
 }
 
 std::string RunAction(Session& session, const Action& action, std::ostream& out, std::ostream& err,
                       ScriptControl* control) {
+    if (IsSizedAction(session, action)) {
+        return RunSizedAction(session, action, out, err, control);
+    }
     Network& net = session.Net;
     MainWindow& main = session.Main;
     Message message;
@@ -361,6 +388,10 @@ std::string RunAction(Session& session, const Action& action, std::ostream& out,
             Finished(control, static_cast<std::uint64_t>(action.Argument));
             break;
         case Action::Kind::Toggle:
+            if (action.Argument >= NeuronCount) {
+                return "toggle needs a cell number from 0 to 155, not \"" +
+                       std::to_string(action.Argument) + "\"";
+            }
             ClickCell(net, main, action.Argument);
             break;
         case Action::Kind::Clear:
@@ -413,6 +444,11 @@ std::string RunAction(Session& session, const Action& action, std::ostream& out,
             if (std::string impossible = ChooseField(session, action.Field); !impossible.empty()) {
                 return impossible;
             }
+            break;
+        case Action::Kind::Neurons:
+            return ChooseNeurons(session, action.Argument);
+        case Action::Kind::Pattern:
+            PressRandomPattern(session);
             break;
     }
     if (message) {

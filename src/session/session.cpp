@@ -10,6 +10,7 @@ void StartSession(SessionRecords& records, const std::filesystem::path& patternF
     records.Main = MainWindow{};
     records.PatternFile = patternFile;
     records.Lab = LabChoices{};
+    records.Sized = SizedRecords{};
     LoadMainWindow(records.Net, records.Main);
 }
 
@@ -21,6 +22,9 @@ void StartClean(Session& session) {
     session.Main.Starts = starts + 1;
     if (session.Lab != nullptr) {
         *session.Lab = LabChoices{};
+    }
+    if (session.Sized != nullptr) {
+        *session.Sized = SizedRecords{};
     }
     LoadMainWindow(session.Net, session.Main);
 }

@@ -582,6 +582,9 @@ void frmInspector::showEvent(QShowEvent* event) {
 }
 
 void frmInspector::PlaceBesideMain() {
+    if (mainGone_) {
+        return;  // nothing to stand beside
+    }
     const QScreen* screen = main_.screen();
     if (screen == nullptr) {
         return;
@@ -609,6 +612,10 @@ void frmInspector::PlaceBesideMain() {
 void frmInspector::FrameCheck() {
     // The window manager frames the window some time after it is shown, and says so only by
     // the frame the toolkit then reports: looked for a few times, then placed again by it.
+    // Once the main window is gone, there is nothing to place it beside.
+    if (mainGone_) {
+        return;
+    }
     if (frameGeometry() != geometry()) {
         frameKnown_ = true;
         PlaceBesideMain();

@@ -547,7 +547,7 @@ TEST(Transfer, AgreesWithTheReferenceOverTheWholeRangeOfPotentials) {
             std::array<float, NeuronCount> u{};
             std::copy_n(us.begin() + static_cast<std::ptrdiff_t>(start), NeuronCount, u.begin());
             Inputs out{};
-            detail::LanesOf(k).AllTransfers(u, out);
+            detail::LanesOf(k).AllTransfers(u.data(), out.data(), NeuronCount);
             for (int i = 0; i < NeuronCount; ++i) {
                 ASSERT_EQ(Bits(out[i]), Bits(reference::Transfer(u[i])))
                     << "u = " << u[i] << ", " << KernelsName(k) << " kernels";

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/bit_cast.h"
 #include "engine/field_choice.h"
 #include "test_support.h"
 
@@ -342,6 +343,188 @@ TEST(FixedPoints, DiederichOpperOnceConverged) {
         EXPECT_GE(outcome.Sweeps, 1);
         EXPECT_TRUE(EveryPatternIsAFixedPoint(*net, patterns)) << count << " patterns";
         EXPECT_FALSE(count > 1 && ShapeOfWeights(*net).Symmetric);
+    }
+}
+
+// The projection grown one pattern at a time, stored after every one, gives the bits of the
+// projection of those patterns made at once; a pattern in the span of the ones before is left
+// out alike.
+TEST(Projection, GrownPatternByPatternGivesTheWeightsOfAllAtOnce) {
+    for (const int n : {12, 61}) {
+        std::mt19937 g(static_cast<std::uint32_t>(n));
+        std::vector<std::int16_t> states;
+        GrowingProjection grown(n);
+        for (int p = 0; p < n + 3; ++p) {
+            std::vector<std::int16_t> xi(static_cast<std::size_t>(n));
+            for (auto& s : xi) {
+                s = (g() & 1u) != 0 ? 1 : -1;
+            }
+            if (p == 3) {
+                xi.assign(states.begin(), states.begin() + n);  // the first again
+            }
+            states.insert(states.end(), xi.begin(), xi.end());
+            grown.Add(xi);
+            std::vector<float> stepwise(static_cast<std::size_t>(n * n));
+            std::vector<float> once(stepwise.size());
+            grown.Store({stepwise, n});
+            const ProjectionOutcome outcome = LearnProjection({once, n}, {states, n});
+            EXPECT_EQ(grown.Dependent(), outcome.Dependent) << n << " neurons, pattern " << p;
+            for (std::size_t k = 0; k < once.size(); ++k) {
+                ASSERT_EQ(BitCast<std::uint32_t>(stepwise[k]), BitCast<std::uint32_t>(once[k]))
+                    << n << " neurons, pattern " << p << ", weight " << k;
+            }
+        }
+        EXPECT_EQ(grown.Dependent().front(), 3);
+    }
+}
+
+// Storkey's rule written the literal way, pair by pair, against the engine's, which changes each
+// row in place from sums gathered row after row: the same weights bit for bit.
+TEST(Storkey, GivesTheLiteralRulesWeights) {
+    for (const int n : {9, 37, 160}) {
+        std::mt19937 g(static_cast<std::uint32_t>(n));
+        std::vector<float> fast(static_cast<std::size_t>(n * n));
+        std::vector<float> literal = fast;
+        for (int p = 0; p < 50; ++p) {
+            std::vector<std::int16_t> xi(static_cast<std::size_t>(n));
+            for (auto& s : xi) {
+                s = (g() & 1u) != 0 ? 1 : -1;
+            }
+            LearnStorkey({fast, n}, xi);
+            std::vector<double> h(static_cast<std::size_t>(n));
+            for (int i = 0; i < n; ++i) {
+                for (int k = 0; k < n; ++k) {
+                    if (k != i) {
+                        h[static_cast<std::size_t>(i)] +=
+                            static_cast<double>(literal[static_cast<std::size_t>(i * n + k)]) *
+                            xi[static_cast<std::size_t>(k)];
+                    }
+                }
+            }
+            for (int i = 0; i < n; ++i) {
+                for (int j = i + 1; j < n; ++j) {
+                    const double a = xi[static_cast<std::size_t>(i)];
+                    const double b = xi[static_cast<std::size_t>(j)];
+                    float& wij = literal[static_cast<std::size_t>(i * n + j)];
+                    float& wji = literal[static_cast<std::size_t>(j * n + i)];
+                    const double hij = h[static_cast<std::size_t>(i)] - wij * b;
+                    const double hji = h[static_cast<std::size_t>(j)] - wji * a;
+                    const double intoI = (a * b - (a * hji + hij * b)) / n;
+                    const double intoJ = (b * a - (b * hij + hji * a)) / n;
+                    wij = static_cast<float>(wij + intoI);
+                    wji = static_cast<float>(wji + intoJ);
+                }
+            }
+        }
+        for (std::size_t k = 0; k < fast.size(); ++k) {
+            ASSERT_EQ(BitCast<std::uint32_t>(fast[k]), BitCast<std::uint32_t>(literal[k]))
+                << n << " neurons, weight " << k;
+        }
+    }
+}
+
+// The exact field's sum as its definition has it: eight running sums in double precision, sum k
+// taking the terms j = k, k + 8, ..., joined as ((s0 + s1) + (s2 + s3)) + ((s4 + s5) + (s6 + s7)).
+double EightSums(const float* w, const std::vector<double>& x) {
+    double s[8] = {};
+    for (std::size_t j = 0; j < x.size(); ++j) {
+        s[j % 8] += static_cast<double>(w[j]) * x[j];
+    }
+    return ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));
+}
+
+// Diederich and Opper's rule written the literal way: the field summed afresh for every
+// question.
+PerceptronOutcome LiteralDiederichOpper(std::vector<float>& w, const std::vector<std::int16_t>& xi,
+                                        int n, const PerceptronSettings& settings) {
+    const int count = static_cast<int>(xi.size()) / n;
+    PerceptronOutcome outcome;
+    for (int i = 0; i < n; ++i) {
+        auto sweep = [&](bool change) {
+            bool changed = false;
+            for (int p = 0; p < count; ++p) {
+                const double sign = xi[static_cast<std::size_t>(p * n + i)];
+                for (;;) {
+                    std::vector<double> x(static_cast<std::size_t>(n));
+                    for (int j = 0; j < n; ++j) {
+                        x[static_cast<std::size_t>(j)] =
+                            j == i ? 0.0 : xi[static_cast<std::size_t>(p * n + j)];
+                    }
+                    if (sign * EightSums(&w[static_cast<std::size_t>(i * n)], x) >=
+                        settings.Margin) {
+                        break;
+                    }
+                    if (!change) {
+                        return true;
+                    }
+                    changed = true;
+                    for (int j = 0; j < n; ++j) {
+                        if (j != i) {
+                            float& v = w[static_cast<std::size_t>(i * n + j)];
+                            v = static_cast<float>(static_cast<double>(v) +
+                                                   sign * xi[static_cast<std::size_t>(p * n + j)] /
+                                                       n);
+                        }
+                    }
+                }
+            }
+            return changed;
+        };
+        int sweeps = 0;
+        bool stable = false;
+        while (!stable && sweeps < settings.SweepLimit) {
+            if (sweep(true)) {
+                ++sweeps;
+            } else {
+                stable = true;
+            }
+        }
+        if (!stable) {
+            stable = !sweep(false);
+        }
+        outcome.Sweeps = std::max(outcome.Sweeps, sweeps);
+        outcome.Converged = outcome.Converged && stable;
+    }
+    return outcome;
+}
+
+// The rule follows its fields as whole numbers and sums them only near the margin: the same
+// weights bit for bit as summing them every time, converged or not, and once converged every
+// stored pattern reaches the margin at every neuron under the exact field.
+TEST(DiederichOpper, GivesTheLiteralRulesWeightsAndEveryMarginOnceConverged) {
+    struct Case {
+        int n;
+        int count;
+        PerceptronSettings settings;
+    };
+    for (const Case& c : {Case{16, 5, {1.0, 100}}, Case{37, 30, {1.0, 100}}, Case{37, 60, {1.0, 8}},
+                          Case{64, 40, {0.5, 100}}, Case{61, 30, {2.0, 50}}}) {
+        std::mt19937 g(static_cast<std::uint32_t>(c.n * 1000 + c.count));
+        std::vector<std::int16_t> xi(static_cast<std::size_t>(c.n * c.count));
+        for (auto& s : xi) {
+            s = (g() & 1u) != 0 ? 1 : -1;
+        }
+        std::vector<float> fast(static_cast<std::size_t>(c.n * c.n));
+        std::vector<float> literal = fast;
+        const PerceptronOutcome outcome = LearnDiederichOpper({fast, c.n}, {xi, c.n}, c.settings);
+        EXPECT_EQ(outcome, LiteralDiederichOpper(literal, xi, c.n, c.settings))
+            << c.n << " neurons, " << c.count << " patterns";
+        for (std::size_t k = 0; k < fast.size(); ++k) {
+            ASSERT_EQ(BitCast<std::uint32_t>(fast[k]), BitCast<std::uint32_t>(literal[k]))
+                << c.n << " neurons, " << c.count << " patterns, weight " << k;
+        }
+        if (!outcome.Converged) {
+            continue;
+        }
+        for (int p = 0; p < c.count; ++p) {
+            std::vector<double> x(xi.begin() + p * c.n, xi.begin() + (p + 1) * c.n);
+            for (int i = 0; i < c.n; ++i) {
+                EXPECT_GE(x[static_cast<std::size_t>(i)] *
+                              EightSums(&fast[static_cast<std::size_t>(i * c.n)], x),
+                          c.settings.Margin)
+                    << "pattern " << p << ", neuron " << i;
+            }
+        }
     }
 }
 

@@ -18,3 +18,19 @@ grep -q '^wrote ' "$dir.out" || { echo "FAIL: no summary"; exit 1; }
 "$lab" capacity --patterns 2 --trials 1 --rule hebb --field rounded --progress bar --out "$dir" >"$dir.out" 2>"$dir.err" || {
     echo "FAIL: exit status $? with --progress bar"; cat "$dir.err"; exit 1; }
 grep -q '100 %' "$dir.err" || { echo "FAIL: no bar with --progress bar:"; cat "$dir.err"; exit 1; }
+# Three shards merged give the unsplit run's files byte for byte, the plot's too.
+small="--neurons 30 --patterns 4 --trials 3 --rule hebb,storkey --threads 2 --progress none"
+# shellcheck disable=SC2086
+"$lab" capacity $small --out "$dir/whole" >/dev/null || { echo "FAIL: the unsplit run"; exit 1; }
+for k in 1 2 3; do
+    # shellcheck disable=SC2086
+    "$lab" capacity $small --shard "$k/3" --out "$dir/shards" >/dev/null || { echo "FAIL: shard $k"; exit 1; }
+done
+"$lab" merge "$dir/merged" "$dir/shards/capacity-shard-3-of-3.csv" "$dir/shards/capacity-shard-1-of-3.csv" \
+    "$dir/shards/capacity-shard-2-of-3.csv" >/dev/null || { echo "FAIL: merge exited $?"; exit 1; }
+for f in capacity.csv capacity-summary.csv capacity.svg capacity.png; do
+    cmp -s "$dir/whole/$f" "$dir/merged/$f" || { echo "FAIL: merged $f differs from the unsplit run's"; exit 1; }
+done
+"$lab" merge "$dir/merged" "$dir/shards/capacity-shard-1-of-3.csv" >/dev/null 2>"$dir.err" && {
+    echo "FAIL: a merge with shards missing succeeded"; exit 1; }
+grep -qx 'mnemora-lab merge: shards 2 and 3 of 3 are missing' "$dir.err" || { echo "FAIL: missing shards said:"; cat "$dir.err"; exit 1; }

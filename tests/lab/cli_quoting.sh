@@ -25,7 +25,7 @@ says "$dir/err" "mnemora-lab run: $(cd "$dir" && pwd -P)/bytes.memory: is not a 
 printf 'learn\nfrob\377\302\205\342\200\256 \303\251\n' >"$dir/bytes.script"
 "$lab" run "$dir/bytes.script" >"$dir/out" 2>"$dir/err"
 [ $? -eq 2 ] || { echo "FAIL: a malformed line did not exit 2"; failures=$((failures + 1)); }
-says "$dir/err" "line 2: unknown action \"frob\\xFF\\xC2\\x85\\xE2\\x80\\xAE\" (known: letter, learn, noise, update, settle, toggle, clear, reset, mode, timing, timestep, save, print, rule, field)"
+says "$dir/err" "line 2: unknown action \"frob\\xFF\\xC2\\x85\\xE2\\x80\\xAE\" (known: letter, learn, noise, update, settle, toggle, clear, reset, mode, timing, timestep, save, print, rule, field, neurons, pattern)"
 printf 'noise \303\251\n' >"$dir/accent.script"
 "$lab" run "$dir/accent.script" >"$dir/out" 2>"$dir/err"
 says "$dir/err" "$(printf 'line 1: noise needs a noise level from 0 to 99, not "\303\251"')"

@@ -46,18 +46,24 @@ help "Usage: mnemora-lab run [--pattern-file PATH] [--memory FILE] SCRIPT" "$lab
 help "Usage: mnemora-lab run [--pattern-file PATH] [--memory FILE] SCRIPT" "$lab" run "$dir/no-such-script" -h
 help "Usage: mnemora-lab capacity [OPTIONS]" "$lab" capacity --help
 help "Usage: mnemora-lab capacity [OPTIONS]" "$lab" capacity --patterns 0 -h
-grep -q '^  --patterns PMAX  *largest number of stored patterns, 1-255 (default 100)$' "$dir/out" || {
+grep -q '^  --patterns LIST  *numbers of stored patterns P: PMAX alone for 1, 2, ..., PMAX, or$' "$dir/out" || {
     echo "FAIL: capacity --help lists no --patterns"; failures=$((failures + 1)); }
+help "Usage: mnemora-lab merge OUT SHARD..." "$lab" merge --help
 expect 2 "$lab"
-refused 'mnemora-lab: unknown command "frobnicate" (known: run, capacity)' "$lab" frobnicate
+refused 'mnemora-lab: unknown command "frobnicate" (known: run, capacity, merge)' "$lab" frobnicate
 refused 'mnemora-lab run: needs a script file, or - for standard input' "$lab" run
 refused 'mnemora-lab run: unknown option "--fast"' "$lab" run --fast x
 refused 'mnemora-lab run: --pattern-file needs a file' "$lab" run x --pattern-file
 refused 'mnemora-lab run: needs a script file, or - for standard input' "$lab" run --pattern-file --help
 expect 1 "$lab" run "$dir/no-such-script"
 expect 1 "$lab" run "$dir"
-refused 'mnemora-lab capacity: --patterns needs a whole number of patterns from 1 to 255 (the memory holds 255 at most), not "256"' \
-    "$lab" capacity --patterns 256
+refused 'mnemora-lab capacity: --patterns needs numbers of patterns from 1 to 65536: PMAX, or values and ranges A:B[:STEP] separated by commas, not "0"' \
+    "$lab" capacity --patterns 0
+refused 'mnemora-lab capacity: --neurons needs sizes of network from 8 to 16384, separated by commas, not "4"' \
+    "$lab" capacity --neurons 4
+refused 'mnemora-lab capacity: --shard needs K/M, a shard K from 1 to M of M from 1 to 1000000, not "0/2"' \
+    "$lab" capacity --shard 0/2
+refused 'mnemora-lab merge: needs the output folder and the shards'"'"' files' "$lab" merge "$dir/merged"
 refused 'mnemora-lab capacity: --noise needs a noise level from 0 to 99 (percent), not "100"' \
     "$lab" capacity --noise=100
 refused 'mnemora-lab capacity: unknown dynamics "sideways" (known: discrete-sequential, discrete-parallel, continuous-sequential, continuous-parallel, discrete, continuous, all)' \
@@ -67,6 +73,10 @@ refused 'mnemora-lab capacity: --patterns 30 is more than the 26 letters that --
 refused 'mnemora-lab capacity: --steps needs a value' "$lab" capacity --steps
 refused 'mnemora-lab capacity: --rule needs storage rules among hebb, projection, storkey, diederich-opper and all, separated by commas, not "oja"' \
     "$lab" capacity --rule oja
+# A merge that cannot be made is no usage error: exit status 1, and what is wrong.
+expect 1 "$lab" merge "$dir/merged" "$dir/no-such-shard.csv"
+grep -q '^mnemora-lab merge: cannot open .*no-such-shard.csv' "$dir/err" ||
+    { echo "FAIL: a missing shard said:"; cat "$dir/err"; failures=$((failures + 1)); }
 refused 'mnemora-lab capacity: --margin and --sweeps apply to the diederich-opper rule, and it was not chosen' \
     "$lab" capacity --rule hebb --margin 2
 refused 'mnemora-lab capacity: unknown option "40"' "$lab" capacity 40

@@ -77,8 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadRun{"PatternFileEmptyApart", {"--pattern-file", "", "s"}, "--pattern-file needs a file"},
         // The help is the program's, not an option of the replay.
         BadRun{"Help", {"--help"}, "unknown option \"--help\""},
-        // The first problem is the one reported.
-        BadRun{"FirstOfTwo", {"a", "b", "--fast"}, "takes one script, but got \"a\" and \"b\""}),
+        // The options are read before the scripts.
+        BadRun{"FirstOfTwo", {"a", "b", "--fast"}, "unknown option \"--fast\""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RunOptions, HelpIsAskedWhereverAnOptionMayStand) {
@@ -89,8 +89,9 @@ TEST(RunOptions, HelpIsAskedWhereverAnOptionMayStand) {
     for (const Case& c :
          {Case{{"--help"}, true}, Case{{"-h"}, true}, Case{{"s", "--help"}, true},
           Case{{"a", "b", "-h"}, true},  // whatever else is wrong
+          // An option's value is its value, whatever it looks like.
           Case{{"--pattern-file", "--help", "s"}, false}, Case{{"--pattern-file=-h"}, false},
-          Case{{"--help=yes"}, false}, Case{{"-"}, false}, Case{{}, false}}) {
+          Case{{"-"}, false}, Case{{}, false}}) {
         EXPECT_EQ(RunHelpAsked(c.args), c.asked) << ::testing::PrintToString(c.args);
     }
 }

@@ -88,6 +88,33 @@ struct ProjectionOutcome {
 /// weight of `weights`; reads `patterns` (of the same N).
 ProjectionOutcome LearnProjection(WeightMatrix weights, PatternList patterns);
 
+/// The projection rule grown one pattern at a time, as the lab's nested experiments store the
+/// first P patterns for every P: LearnProjection is this with every pattern added in order and
+/// the weights stored once. Each added pattern is made orthonormal against the columns before
+/// it, and every weight's running sum takes the new column's product last, so that storing
+/// after any number of patterns gives exactly the bits LearnProjection gives those patterns.
+class GrowingProjection {
+  public:
+    /// The projector of no pattern over n neurons.
+    explicit GrowingProjection(int n);
+    /// Adds a pattern of n states; returns false, leaving it out, when it adds nothing (see
+    /// DependenceTolerance).
+    bool Add(std::span<const std::int16_t> pattern);
+    /// Writes every weight of `weights` (n x n): the projector of the patterns added so far.
+    void Store(WeightMatrix weights) const;
+    /// The patterns left out, by their index in the order added.
+    const std::vector<int>& Dependent() const { return dependent_; }
+
+  private:
+    int n_;
+    int offered_ = 0;
+    std::vector<int> dependent_;
+    // The orthonormal columns of Q, one after another.
+    std::vector<double> columns_;
+    // W(i, j) for j >= i before its rounding to single: row i at sums_[i * n].
+    std::vector<double> sums_;
+};
+
 // ---------------------------------------------------------------------------------------
 // Storkey's rule.
 

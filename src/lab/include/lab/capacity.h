@@ -1,15 +1,19 @@
-// `mnemora-lab capacity`: how many patterns the memory recalls, for each storage rule, field
-// and kind of dynamics.
+// `mnemora-lab capacity`: how many patterns the memory recalls, for each size of network,
+// storage rule, field and kind of dynamics.
 //
-// For P = 1 .. MaxPatterns, every trial stores P patterns by each rule, then starts from each
-// stored pattern corrupted by the program's own noise and presses Update with each field until
-// the network's whole state repeats after one step (a fixed point) or two (a 2-cycle), or the
-// step limit is reached. Every setting starts from the same corrupted patterns. A run recalls
-// its pattern when it ends in a fixed point equal to the pattern; 2-cycles and step-limit ends
-// are counted apart, with how many of them pass through the pattern.
+// For every N and every P of the load range, every trial stores P patterns by each rule, then
+// starts from each stored pattern corrupted by the program's own noise and presses Update with
+// each field until the network's whole state repeats after one step (a fixed point) or two (a
+// 2-cycle), or the step limit is reached. Every setting starts from the same corrupted
+// patterns. A run recalls its pattern when it ends in a fixed point equal to the pattern;
+// 2-cycles and step-limit ends are counted apart, with how many of them pass through the
+// pattern.
+//
+// The trials are the experiment's units of work, and a shard K of M makes exactly those whose
+// place in the whole experiment's order is K, K + M, K + 2M, ...: the tallies of all M shards
+// added up are those of the whole run.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -18,15 +22,15 @@
 #include <vector>
 
 #include "engine/field_choice.h"
-#include "engine/network.h"
+#include "engine/sized_network.h"
 #include "engine/update_step.h"
 #include "lab/capacity_options.h"
 #include "lab/dynamics_setting.h"
 
 namespace mnemora::lab {
 
-/// A pattern as states: +1 for an active cell, -1 for an inactive one.
-using Pattern = std::array<std::int16_t, NeuronCount>;
+/// A pattern as states: +1 for an active cell, -1 for an inactive one, one per neuron.
+using Pattern = std::vector<std::int16_t>;
 
 /// What the runs of one setting at one P came to.
 struct Tally {
@@ -50,43 +54,77 @@ struct Tally {
     friend bool operator==(const Tally&, const Tally&) = default;
 };
 
+/// The counts of a Tally in their order, as a shard's file holds them.
+std::vector<long> CountsOf(const Tally& tally);
+/// The Tally of counts in that order; nothing when there are not 14 of them.
+bool TallyOf(const std::vector<long>& counts, Tally& tally);
+
 /// How a single run from a start state ended.
 struct RunOutcome {
     enum class End { FixedPoint, TwoCycle, StepLimit };
     End end = End::StepLimit;
     int Steps = 0;  ///< Update presses made
     /// The states one press before the end: in a 2-cycle, its other state.
-    Pattern Previous{};
+    Pattern Previous;
 };
 
-/// Presses Update with `setting` and `field` on `net` and `grid` until the whole state is the
-/// one of one step back or two steps back by the session's rest rule (SameDynamicState: State,
-/// and in continuous mode Potential, bit for bit), or `stepLimit` presses have been made. Sets
-/// TimeStep as the settings dialog would.
-RunOutcome RunToRest(Network& net, CellGrid& grid, const DynamicsSetting& setting, int stepLimit,
+/// Presses Update with `setting` and `field` on `net` until the whole state is the one of one
+/// step back or two steps back by the session's rest rule (State, and in continuous mode
+/// Potential, bit for bit), or `stepLimit` presses have been made. Sets TimeStep as the
+/// settings dialog would.
+RunOutcome RunToRest(SizedNetwork& net, const DynamicsSetting& setting, int stepLimit,
                      const FieldSetting& field = {});
 
-/// The P patterns of trial `trial` at load P: drawn from a generator seeded with the seed,
-/// P and the trial's index, so every trial is the same whatever thread runs it.
-std::vector<Pattern> RandomPatterns(std::uint64_t seed, int patterns, int trial);
+/// The P patterns of N states of trial `trial` at load P: drawn from a generator seeded with the
+/// seed, P and the trial's index (not N), so every trial is the same whatever thread or shard
+/// runs it; for N = 156 the patterns of the window's size.
+std::vector<Pattern> RandomPatterns(std::uint64_t seed, int neurons, int patterns, int trial);
 
-/// One trial at P patterns: every stored pattern corrupted (the noise drawn from a source
-/// seeded like the patterns), the patterns stored by each rule, and every corrupted one run
-/// under each field and dynamics. With `letters` non-empty its first P entries are the
-/// patterns. One Tally per setting, in the order of options.Settings().
-std::vector<Tally> RunTrial(const CapacityOptions& options, const std::vector<Pattern>& letters,
-                            int patterns, int trial);
+/// The starts of a trial at load P: each pattern corrupted by the noise (CorruptedBy) drawn
+/// from a source seeded with the seed, P and the trial, in the patterns' order.
+std::vector<Pattern> NoisyStarts(std::uint64_t seed, int patterns, int trial, int noiseLevel,
+                                 const std::vector<Pattern>& stored);
 
-/// The whole experiment's tallies: Tallies[P - 1][setting index], the settings in the order of
-/// options.Settings().
-struct CapacityResult {
+/// The tallies of one N: Tallies[k][s] for its k-th number of patterns Patterns[k] and the
+/// setting s of options.Settings().
+struct NeuronTallies {
+    int Neurons = NeuronCount;
+    std::vector<int> Patterns;
     std::vector<std::vector<Tally>> Tallies;
 };
+
+/// The whole experiment's tallies, one entry per N in the order of options.Neurons.
+struct CapacityResult {
+    std::vector<NeuronTallies> PerNeurons;
+};
+
+/// The result's shape for `options` with every count 0.
+CapacityResult EmptyResult(const CapacityOptions& options);
+
+/// One unit of work: trial `Trial` of N = options.Neurons[NeuronIndex], at the number of
+/// patterns options.Loads.PatternsFor(N)[PatternIndex] (the independent design) or at all of
+/// them (the nested one, PatternIndex -1).
+struct TrialUnit {
+    int NeuronIndex = 0;
+    int PatternIndex = -1;
+    int Trial = 0;
+};
+
+/// The units of the whole experiment in their order: N as given, then the numbers of patterns
+/// ascending (independent design), then the trials; and those of them that belong to
+/// options.Part: the ones at places Index, Index + Count, ... of that order (counted from 1).
+std::vector<TrialUnit> UnitsOf(const CapacityOptions& options);
+
+/// Runs one unit and adds its tallies to `result` (of EmptyResult's shape). With `letters`
+/// non-empty its first P entries are the patterns.
+void RunUnit(const CapacityOptions& options, const std::vector<Pattern>& letters,
+             const TrialUnit& unit, CapacityResult& result);
 
 /// Called now and then from the calling thread with the work done and the whole work.
 using ProgressFunction = std::function<void(long done, long total)>;
 
-/// Runs every trial on options.Threads threads; the result does not depend on their number.
+/// Runs every unit of options.Part on options.Threads threads; the result does not depend on
+/// their number.
 CapacityResult RunCapacity(const CapacityOptions& options, const std::vector<Pattern>& letters,
                            const ProgressFunction& progress = {});
 

@@ -22,20 +22,69 @@ enum class ProgressMode {
     None,   ///< nothing
 };
 
+/// How the trials draw their patterns.
+enum class Design {
+    /// Every trial at every P draws its own P patterns (and its own noise).
+    Independent,
+    /// A trial draws the largest P's patterns once and stores the first P of them for every P,
+    /// each memory made from the one before where the rule allows (its own noise per P).
+    Nested,
+};
+
+/// "independent" or "nested".
+const char* DesignName(Design design);
+
+/// The most patterns a run may store, whatever N.
+inline constexpr int MostPatterns = 65536;
+
+/// The loads of the experiment: the numbers of patterns P for every N, from a list of values and
+/// ranges of P or of the load P / N.
+struct LoadRange {
+    /// One item of the list: a value (First == Last) or the range First, First + Step, ... up
+    /// to Last; Step 0 for a range of loads means every P between them.
+    struct Item {
+        double First = 1;
+        double Last = 1;
+        double Step = 1;
+    };
+    /// Whether the values are loads P / N (--load) rather than numbers of patterns (--patterns).
+    bool ByLoad = false;
+    std::vector<Item> Items{{1, 100, 1}};
+    /// The list as given, for the options' record.
+    std::string Text = "100";
+
+    /// The numbers of patterns for a network of `neurons`, ascending, each once: a load L gives
+    /// the P nearest L N (at least 1); a range of loads without a step every P whose load lies
+    /// in it. Reads the range only; may be empty.
+    std::vector<int> PatternsFor(int neurons) const;
+};
+
+/// Which part of the whole experiment a run makes: shard Index of Count (1 <= Index <= Count).
+struct Shard {
+    int Index = 1;
+    int Count = 1;
+    friend bool operator==(const Shard&, const Shard&) = default;
+};
+
 /// The experiment's options.
 struct CapacityOptions {
-    int MaxPatterns = 100;
+    /// The sizes of network, each a curve of its own, in the order given.
+    std::vector<int> Neurons = {NeuronCount};
+    LoadRange Loads;
     int NoiseLevel = 10;
     int Trials = 20;
     std::uint64_t Seed = 1;
     int Threads = 1;
     int StepLimit = 100;
     std::vector<DynamicsSetting> Dynamics;
-    /// The storage rules and the fields to compare, each in the order given.
-    std::vector<LearningRule> Rules;
+    /// The storage rules, each with its parameters, and the fields to compare, each in the
+    /// order given.
+    std::vector<RuleSetting> Rules;
     std::vector<FieldRule> Fields;
-    /// Diederich and Opper's margin and sweep limit.
-    PerceptronSettings Perceptron;
+    Design TrialDesign = Design::Independent;
+    /// The part of the experiment this run makes; whole unless --shard says.
+    Shard Part;
+    bool Sharded = false;
     ProgressMode Progress = ProgressMode::Auto;
     /// Store the letters A, B, ... from the pattern file instead of random patterns.
     bool Letters = false;
@@ -43,8 +92,13 @@ struct CapacityOptions {
     std::filesystem::path OutDir = ".";
 
     /// Every rule with every field with every dynamics (CapacitySettings): the experiment's
-    /// curves, in the order of its files. Reads the options only.
+    /// curves for each N, in the order of its files. Reads the options only.
     std::vector<CapacitySetting> Settings() const;
+
+    /// The options that decide the results, as the arguments of `mnemora-lab capacity` that
+    /// give them again (none of --threads, --progress, --out, --shard): what shards record and
+    /// merge compares. Reads the options only.
+    std::vector<std::string> RecordArguments() const;
 };
 
 /// The options with their defaults: every core, every storage rule, both fields, the discrete

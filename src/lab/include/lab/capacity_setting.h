@@ -1,8 +1,9 @@
-// One curve of the capacity experiment: the storage rule, the field and the dynamics, with the
-// names the experiment's files and plot give it.
+// One curve of the capacity experiment: the storage rule with its parameters, the field and the
+// dynamics, with the names the experiment's files and plot give it.
 #pragma once
 
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "engine/field_choice.h"
@@ -11,9 +12,37 @@
 
 namespace mnemora::lab {
 
+/// A storage rule with its parameters, given as one value: "hebb", "diederich-opper",
+/// "diederich-opper:margin=2:sweeps=50". Each parameter has a CSV column of its own.
+struct RuleSetting {
+    LearningRule Kind = LearningRule::Hebb;
+    /// Diederich and Opper's margin and sweep limit (read by no other rule).
+    PerceptronSettings Perceptron;
+
+    /// The rule's name, as the CSV's first column gives it.
+    std::string Name() const;
+    /// The value that gives the setting again: the name, and for diederich-opper
+    /// ":margin=K:sweeps=N".
+    std::string Text() const;
+    /// The values of the parameter columns (ParameterColumns), empty where the rule has none.
+    std::vector<std::string> ParameterValues() const;
+    friend bool operator==(const RuleSetting&, const RuleSetting&) = default;
+};
+
+/// The names of the rules' parameter columns in the CSV, in their order: "margin",
+/// "sweep_limit".
+std::vector<std::string> ParameterColumns();
+
+/// The rule setting a value names: "NAME" or "NAME:KEY=VALUE:...", the keys among those of the
+/// rule (diederich-opper: margin, a number above 0 and at most 1000; sweeps, a whole number
+/// from 1 to 100000), each at most once; the others keep `defaults`. Returns what is wrong
+/// otherwise.
+std::variant<RuleSetting, std::string> ReadRuleSetting(const std::string& text,
+                                                       const PerceptronSettings& defaults = {});
+
 /// The rule the patterns are stored by, the field the Updates form, and the dynamics.
 struct CapacitySetting {
-    LearningRule Rule = LearningRule::Hebb;
+    RuleSetting Rule;
     FieldRule Field = FieldRule::Rounded;
     DynamicsSetting Dynamics;
 
@@ -25,7 +54,7 @@ struct CapacitySetting {
 
 /// Every rule with every field with every dynamics, in that order of nesting (the rules
 /// outermost). Reads the three lists only.
-std::vector<CapacitySetting> CapacitySettings(const std::vector<LearningRule>& rules,
+std::vector<CapacitySetting> CapacitySettings(const std::vector<RuleSetting>& rules,
                                               const std::vector<FieldRule>& fields,
                                               const std::vector<DynamicsSetting>& dynamics);
 

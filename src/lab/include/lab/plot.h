@@ -16,4 +16,10 @@ namespace mnemora::lab {
 std::string WritePlot(const CapacityOptions& options, const CapacityResult& result,
                       const std::filesystem::path& svg, const std::filesystem::path& png);
 
+/// With several N: the load P / N at which each setting's recall falls below 0.5, against N on a
+/// logarithmic axis, with the interval of each crossing, beside 0.138 and N / (2 ln N) / N;
+/// written as SVG and PNG like WritePlot.
+std::string WriteNeuronsPlot(const CapacityOptions& options, const CapacityResult& result,
+                             const std::filesystem::path& svg, const std::filesystem::path& png);
+
 }  // namespace mnemora::lab

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "engine/network.h"
 #include "patterns/mersenne_twister.h"
@@ -39,5 +40,14 @@ std::uint8_t FlipCount(std::uint8_t noiseLevel);
 /// Potential from the grid and elapsedTime to 0. The weights and the count stay.
 void ApplyNoise(Network& net, CellGrid& grid, float& elapsedTime, RandomSource& random,
                 std::uint8_t noiseLevel);
+
+/// Cells flipped at a noise level of 0 .. 99 percent in a network of `neurons`: level * (neurons
+/// - 1) / 100 rounded to the nearest (halves to even); FlipCount for 156 neurons.
+int FlipCountOf(int noiseLevel, int neurons);
+
+/// ApplyNoise without a grid, for N = states.size() neurons: flips FlipCountOf(noiseLevel, N)
+/// distinct states, each index the whole part of N * RandomUniform(random) in single precision,
+/// drawn again where it repeats one of this call. For N = 156 the very cells ApplyNoise flips.
+void FlipStates(std::span<std::int16_t> states, RandomSource& random, int noiseLevel);
 
 }  // namespace mnemora

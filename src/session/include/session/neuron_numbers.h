@@ -30,9 +30,10 @@ CellPlace PlaceOfNeuron(int k);
 /// The neuron whose cell lies in `row` (0 to 11) and `column` (0 to 12): row * 13 + column.
 int NeuronAt(int row, int column);
 
-/// The neuron a script names with its number ("0" to "155", decimal digits only); nothing for
-/// any other text. `toggle K` reads its K with it.
-std::optional<int> NeuronNumbered(const std::string& text);
+/// The neuron a script names with its number ("0" to "155", decimal digits only; up to
+/// `neurons` - 1 in a network of that many); nothing for any other text. `toggle K` reads its
+/// K with it.
+std::optional<int> NeuronNumbered(const std::string& text, int neurons = NeuronCount);
 
 /// The caption of neuron `k`: "neuron 14 (row 1, column 1)".
 std::string NeuronCaption(int k);

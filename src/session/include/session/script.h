@@ -20,8 +20,8 @@
 namespace mnemora::session {
 
 /// One script line, parsed. `Argument` holds the line's number (cell, level, repeat count,
-/// Update limit, scroll-bar position), `Text` the letter or the file to save to, `Mode`,
-/// `Timing`, `What`, `Rule` (with `Perceptron`, its margin and sweep limit) and `Field` the
+/// Update limit, scroll-bar position, number of neurons), `Text` the letter or the file to save to,
+/// `Mode`, `Timing`, `What`, `Rule` (with `Perceptron`, its margin and sweep limit) and `Field` the
 /// named choice. `rule` and `field` are mnemora-lab's actions; a session without lab choices
 /// (the window's) takes only `rule hebb` and `field rounded`, which change nothing.
 struct Action {
@@ -40,7 +40,9 @@ struct Action {
         Save,
         Print,
         Rule,
-        Field
+        Field,
+        Neurons,
+        Pattern
     };
     Kind kind = Kind::Learn;
     int Argument = 0;
@@ -95,6 +97,17 @@ struct ScriptControl {
     std::uint64_t StoppedDone = 0;
     std::uint64_t StoppedTotal = 0;
 };
+
+/// Whether an action that has pressed `done` of its `total` Updates may press one more, as
+/// `control` (when given) allows: it counts the Update against the budget, shows progress now
+/// and then, and sets control->Stopped when it stops the action.
+bool CarryOn(ScriptControl* control, std::uint64_t done, std::uint64_t total);
+
+/// An Update has been pressed: announced to control->Updated when `control` has one.
+void Pressed(ScriptControl* control);
+
+/// An action of up to `total` Updates has ended: a progress shown for it is complete.
+void Finished(ScriptControl* control, std::uint64_t total);
 
 /// Runs `action` on `session` through the session command of the control it names. Prints go
 /// to `out`, one line each; messages the window would show go to `err` as "message: TEXT".

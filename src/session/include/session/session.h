@@ -13,6 +13,7 @@
 #include "session/lab_choices.h"
 #include "session/main_window.h"
 #include "session/settings_dialog.h"
+#include "session/sized_script.h"
 
 namespace mnemora::session {
 
@@ -27,6 +28,9 @@ struct Session {
     /// mnemora-lab's choices of storage rule and field; none in the window, which stores by
     /// Hebb and rounds the field (session/lab_choices.h).
     LabChoices* Lab = nullptr;
+    /// mnemora-lab's network of another size after `neurons N`; none in the window, which has
+    /// 156 neurons (session/sized_script.h).
+    SizedRecords* Sized = nullptr;
 };
 
 /// The same, held by value: what mnemora-lab keeps for a script. Large (the weights): keep
@@ -38,9 +42,10 @@ struct SessionRecords {
     SettingsDialog Settings;
     std::filesystem::path PatternFile;
     LabChoices Lab;
+    SizedRecords Sized;
 
     /// References to the records.
-    Session Refs() { return Session{Net, Random, Main, Settings, PatternFile, &Lab}; }
+    Session Refs() { return Session{Net, Random, Main, Settings, PatternFile, &Lab, &Sized}; }
 };
 
 /// Sets `records` to the program as it opens: the random source at its start, the settings
@@ -53,7 +58,8 @@ void StartSession(SessionRecords& records, const std::filesystem::path& patternF
 /// Potential -1, TimeStep 1), the random source at its start, the settings dialog in its
 /// initial state (discrete, sequential, the time-step bar at 1), the main window's record as
 /// its Load leaves it (time 0, no Updates, noise level 0, every box as it opens, no stored
-/// pattern and no letter applied), and the lab's choices, when there are any, the window's.
+/// pattern and no letter applied), and the lab's choices, when there are any, the window's,
+/// with the window's 156 neurons.
 /// A script played after it prints and paints exactly what `mnemora-lab run` does for it
 /// alone. Only window.Starts differs from a fresh record: it moves on, as for any new start,
 /// so that a watcher (session/inspection.h) begins anew. The pattern file stays.

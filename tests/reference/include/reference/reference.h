@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "engine/network.h"
+#include "engine/sized_network.h"
 #include "engine/update_step.h"
 
 namespace mnemora::reference {
@@ -41,5 +42,16 @@ void UpdateContinuousTwoPhase(Network& net);
 /// rule; then elapsedTime += TimeStep and every cell is painted from State.
 void UpdateStep(Network& net, CellGrid& grid, float& elapsedTime, UpdateTiming timing,
                 UpdateMode mode);
+
+/// The same rules over a network of N neurons, 156 read as N: the fields run over N terms, and
+/// the continuous rules divide by N.
+std::int16_t FieldOfStates(const SizedNetwork& net, int i);
+std::int16_t FieldOfOutputs(const SizedNetwork& net, int i);
+float NextPotential(float timeStep, float potential, std::int16_t h, int n);
+void LearnHebb(SizedNetwork& net);
+void UpdateDiscreteInPlace(SizedNetwork& net);
+void UpdateDiscreteTwoPhase(SizedNetwork& net);
+void UpdateContinuousInPlace(SizedNetwork& net);
+void UpdateContinuousTwoPhase(SizedNetwork& net);
 
 }  // namespace mnemora::reference

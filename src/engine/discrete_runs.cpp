@@ -1,0 +1,289 @@
+#include "engine/discrete_runs.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "column_sums.h"
+#include "field_kernels.h"
+#include "neurons.h"
+#include "scalar_rules.h"
+
+namespace mnemora {
+
+namespace {
+
+// Whether a row's rounded field over inputs of +-1 is the sum of whole effects: no weight near
+// +-0.5 (within the band of delicate terms) and every one of magnitude below 1.5 less the band.
+bool AddsWholeEffects(const float* row, int n) {
+    const float band = detail::DelicateBand(n);
+    for (int j = 0; j < n; ++j) {
+        const float size = std::fabs(row[j]);
+        if (!(size < 1.5f - band) || std::fabs(size - 0.5f) <= band) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+DiscreteRuns::DiscreteRuns(const SizedNetwork& net, FieldRule field)
+    : DiscreteRuns(net, field, ShapeOfWeights(net)) {}
+
+DiscreteRuns::DiscreteRuns(const SizedNetwork& net, FieldRule field, const WeightsShape& shape)
+    : n_(net.N),
+      field_(field),
+      net_(&net),
+      weights_(net.Weights.data()),
+      columns_(static_cast<std::size_t>(n_) * static_cast<std::size_t>(n_)),
+      rowSums_(static_cast<std::size_t>(n_)),
+      kept_(static_cast<std::size_t>(n_)),
+      x_(static_cast<std::size_t>(n_)),
+      inputs_(static_cast<std::size_t>(n_)),
+      next_(static_cast<std::size_t>(n_)),
+      back2_(static_cast<std::size_t>(n_)),
+      h_(static_cast<std::size_t>(n_)),
+      unitError_(static_cast<std::size_t>(n_)),
+      nearZero_(static_cast<std::size_t>(n_)) {
+    const auto n = static_cast<std::size_t>(n_);
+    for (int i = 0; i < n_; ++i) {
+        const float* row = weights_ + static_cast<std::size_t>(i) * n;
+        double sum = 0.0;
+        double size = 0.0;
+        for (int j = 0; j < n_; ++j) {
+            const float w = row[j];
+            const float term = field == FieldRule::Exact
+                                   ? w
+                                   : (std::fabs(w) > 0.5f ? std::copysign(1.0f, w) : 0.0f);
+            // Symmetric weights have their columns in their rows: written in order, not across.
+            columns_[shape.Symmetric
+                         ? static_cast<std::size_t>(i) * n + static_cast<std::size_t>(j)
+                         : static_cast<std::size_t>(j) * n + static_cast<std::size_t>(i)] = term;
+            sum += term;
+            size += std::fabs(static_cast<double>(w));
+        }
+        const bool kept =
+            field == FieldRule::Exact ? std::isfinite(size) : AddsWholeEffects(row, n_);
+        kept_[static_cast<std::size_t>(i)] = kept;
+        if (!kept) {
+            others_.push_back(i);
+            for (std::size_t j = 0; j < n; ++j) {
+                columns_[j * n + static_cast<std::size_t>(i)] = 0.0f;
+            }
+        }
+        rowSums_[static_cast<std::size_t>(i)] = sum;
+        // 2^-53 for each rounding, a hundredth more for the rounding of the bound itself.
+        unitError_[static_cast<std::size_t>(i)] = kept ? size * 0x1p-24 * 1.01 : 0.0;
+        nearZero_[static_cast<std::size_t>(i)] =
+            static_cast<float>(unitError_[static_cast<std::size_t>(i)] * 1.001);
+    }
+    if (field != FieldRule::Rounded) {
+        return;
+    }
+    // Many rows with a delicate weight: their fields come from the kernels of the two-phase
+    // rule all at once, where they may run.
+    wholeFields_ = others_.size() * 8 > n && detail::BestKernels() != detail::Kernels::Plain &&
+                   shape.FitsKernels();
+    if (wholeFields_) {
+        fields_.resize(n);
+    }
+    // The whole effects are mostly 0 once more than a few patterns are stored: the columns'
+    // others are then added one by one.
+    const auto effects = static_cast<std::size_t>(
+        std::count_if(columns_.begin(), columns_.end(), [](float e) { return e != 0.0f; }));
+    if (effects > columns_.size() / 8) {
+        return;
+    }
+    for (std::size_t j = 0; j < n; ++j) {
+        starts_.push_back(static_cast<std::int32_t>(sparse_.size()));
+        for (std::size_t i = 0; i < n; ++i) {
+            const float e = columns_[j * n + i];
+            if (e != 0.0f) {
+                sparse_.push_back(static_cast<std::int32_t>(i));
+                signs_.push_back(e);
+            }
+        }
+    }
+    starts_.push_back(static_cast<std::int32_t>(sparse_.size()));
+    columns_.clear();
+}
+
+// h += the columns which_ times scales_, whole or, where they are kept so, one by one.
+void DiscreteRuns::AddChanges() {
+    if (starts_.empty()) {
+        detail::AddColumns(h_.data(), columns_.data(), n_, which_.data(), scales_.data(),
+                           static_cast<int>(which_.size()));
+    } else {
+        for (std::size_t e = 0; e < which_.size(); ++e) {
+            const auto j = static_cast<std::size_t>(which_[e]);
+            for (auto k = static_cast<std::size_t>(starts_[j]);
+                 k < static_cast<std::size_t>(starts_[j + 1]); ++k) {
+                h_[static_cast<std::size_t>(sparse_[k])] += signs_[k] * scales_[e];
+            }
+        }
+    }
+    adds_ += static_cast<long>(which_.size());
+}
+
+int DiscreteRuns::KeptRows() const {
+    return n_ - static_cast<int>(others_.size());
+}
+
+std::int16_t DiscreteRuns::StateOf(int i) const {
+    const auto k = static_cast<std::size_t>(i);
+    if (kept_[k] == 0) {
+        return detail::StateOfExactField(DirectField(i));
+    }
+    if (field_ == FieldRule::Rounded) {
+        return detail::StateOfExactField(h_[k]);  // a whole number, exact
+    }
+    // The kept sum is within (n + adds) roundings of the exact one, and EightLaneSum within n:
+    // beyond both the two have the sign of the exact sum; nearer zero the definition decides.
+    const double bound = unitError_[k] * static_cast<double>(2 * n_ + adds_ + 2);
+    return std::fabs(h_[k]) > bound ? detail::StateOfExactField(h_[k])
+                                    : detail::StateOfExactField(DirectField(i));
+}
+
+void DiscreteRuns::AllStates() {
+    // The signs of the kept sums side by side; then the rows not kept, and the kept ones too
+    // near zero, by their definition.
+    for (std::size_t k = 0; k < h_.size(); ++k) {
+        next_[k] = h_[k] < 0.0f ? std::int16_t{-1} : std::int16_t{1};
+    }
+    for (const int i : others_) {
+        next_[static_cast<std::size_t>(i)] = detail::StateOfExactField(DirectField(i));
+    }
+    if (field_ != FieldRule::Exact) {
+        return;
+    }
+    const auto roundings = static_cast<float>(2 * n_ + adds_ + 2);
+    for (std::size_t k = 0; k < h_.size(); ++k) {
+        if (std::fabs(h_[k]) <= nearZero_[k] * roundings && kept_[k] != 0) {
+            next_[k] = detail::StateOfExactField(DirectField(static_cast<int>(k)));
+        }
+    }
+}
+
+double DiscreteRuns::DirectField(int i) const {
+    const float* row = weights_ + static_cast<std::size_t>(i) * static_cast<std::size_t>(n_);
+    if (field_ == FieldRule::Exact) {
+        return detail::ExactFieldOfRow(row, inputs_.data(), n_);
+    }
+    return detail::SaturatedFieldOfRow(row, inputs_.data(), n_, true);
+}
+
+// h = sum over j of column j times x(j), from the row sums: -R plus twice the columns of the
+// inputs +1, or +R less twice those of -1, whichever are fewer. Every step is exact in a kept
+// row.
+void DiscreteRuns::FullFields() {
+    const auto positive = static_cast<int>(std::count(x_.begin(), x_.end(), std::int16_t{1}));
+    const bool fromBelow = positive <= n_ - positive;
+    which_.clear();
+    scales_.clear();
+    for (int j = 0; j < n_; ++j) {
+        if ((x_[static_cast<std::size_t>(j)] == 1) == fromBelow) {
+            which_.push_back(j);
+            scales_.push_back(fromBelow ? 2.0f : -2.0f);
+        }
+    }
+    for (int i = 0; i < n_; ++i) {
+        const double sum = rowSums_[static_cast<std::size_t>(i)];
+        h_[static_cast<std::size_t>(i)] = static_cast<float>(fromBelow ? -sum : sum);
+    }
+    adds_ = 0;
+    AddChanges();
+}
+
+void DiscreteRuns::Run(std::span<const std::int16_t> start, UpdateTiming timing, int stepLimit,
+                       DiscreteRun& run) {
+    std::copy(start.begin(), start.end(), x_.begin());
+    for (int j = 0; j < n_; ++j) {
+        inputs_[static_cast<std::size_t>(j)] = x_[static_cast<std::size_t>(j)];
+    }
+    FullFields();
+    if (timing == UpdateTiming::Parallel) {
+        Parallel(stepLimit, run);
+    } else {
+        Sequential(stepLimit, run);
+    }
+}
+
+void DiscreteRuns::Parallel(int stepLimit, DiscreteRun& run) {
+    run.End = RunEnd::StepLimit;
+    for (int step = 1; step <= stepLimit; ++step) {
+        if (wholeFields_) {
+            detail::LanesOf(detail::BestKernels())
+                .AllFields(detail::RowsOf(*net_), inputs_.data(), fields_.data());
+            for (int i = 0; i < n_; ++i) {
+                const auto k = static_cast<std::size_t>(i);
+                next_[k] =
+                    detail::StateOfField(kept_[k] != 0 ? static_cast<int>(h_[k]) : fields_[k]);
+            }
+        } else {
+            AllStates();
+        }
+        run.Steps = step;
+        run.Previous = x_;
+        if (next_ == x_) {
+            run.End = RunEnd::FixedPoint;
+            run.State = x_;
+            return;
+        }
+        if (step >= 2 && next_ == back2_) {
+            run.End = RunEnd::TwoCycle;
+            run.State = next_;
+            return;
+        }
+        which_.clear();
+        scales_.clear();
+        for (int j = 0; j < n_; ++j) {
+            const auto k = static_cast<std::size_t>(j);
+            if (next_[k] != x_[k]) {
+                which_.push_back(j);
+                scales_.push_back(static_cast<float>(next_[k] - x_[k]));
+                inputs_[k] = next_[k];
+            }
+        }
+        AddChanges();
+        back2_.swap(x_);
+        x_.swap(next_);
+    }
+    run.State = x_;
+}
+
+void DiscreteRuns::Sequential(int stepLimit, DiscreteRun& run) {
+    run.End = RunEnd::StepLimit;
+    for (int step = 1; step <= stepLimit; ++step) {
+        next_ = x_;  // the states at the start of the sweep
+        bool changed = false;
+        for (int i = 0; i < n_; ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            const std::int16_t s = StateOf(i);
+            if (s != x_[k]) {
+                which_.assign(1, i);
+                scales_.assign(1, static_cast<float>(s - x_[k]));
+                AddChanges();
+                x_[k] = s;
+                inputs_[k] = s;
+                changed = true;
+            }
+        }
+        run.Steps = step;
+        run.Previous = next_;
+        if (!changed) {
+            run.End = RunEnd::FixedPoint;
+            run.State = x_;
+            return;
+        }
+        if (step >= 2 && x_ == back2_) {
+            run.End = RunEnd::TwoCycle;
+            run.State = x_;
+            return;
+        }
+        back2_.swap(next_);
+    }
+    run.State = x_;
+}
+
+}  // namespace mnemora

@@ -1,0 +1,128 @@
+// Runs to rest of the discrete dynamics against pressing Update step by step: the same end, the
+// same number of steps, the same states, for weights of every rule and both fields.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/discrete_runs.h"
+#include "engine/learning_rules.h"
+#include "engine/sized_network.h"
+
+namespace mnemora {
+namespace {
+
+using Pattern = std::vector<std::int16_t>;
+
+// The run as UpdateStep makes it: a fixed point when a step changes nothing, a 2-cycle when it
+// brings back the states of two steps before (from the second step on).
+DiscreteRun StepByStep(SizedNetwork net, const Pattern& start, UpdateTiming timing, int limit,
+                       FieldRule field) {
+    const FieldSetting setting{field, ShapeOfWeights(net)};
+    net.State = start;
+    DiscreteRun run;
+    Pattern back2;
+    for (int step = 1; step <= limit; ++step) {
+        const Pattern before = net.State;
+        UpdateStep(net, timing, UpdateMode::Discrete, setting);
+        run.Steps = step;
+        run.Previous = before;
+        run.State = net.State;
+        if (net.State == before) {
+            run.End = RunEnd::FixedPoint;
+            return run;
+        }
+        if (step >= 2 && net.State == back2) {
+            run.End = RunEnd::TwoCycle;
+            return run;
+        }
+        back2 = before;
+    }
+    run.End = RunEnd::StepLimit;
+    return run;
+}
+
+struct Case {
+    const char* name;
+    int n;
+    LearningRule rule;
+    int patterns;
+};
+
+class DiscreteRunsTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(DiscreteRunsTest, EndAsUpdateStepDoes) {
+    const Case c = GetParam();
+    std::mt19937 gen(static_cast<std::uint32_t>(c.n * 7 + c.patterns));
+    std::vector<Pattern> stored(static_cast<std::size_t>(c.patterns), Pattern(c.n));
+    for (Pattern& p : stored) {
+        for (auto& s : p) {
+            s = (gen() & 1) != 0 ? 1 : -1;
+        }
+    }
+    SizedNetwork net(c.n);
+    std::vector<std::int16_t> flat;
+    for (const Pattern& p : stored) {
+        flat.insert(flat.end(), p.begin(), p.end());
+    }
+    switch (c.rule) {
+        case LearningRule::Hebb:
+            for (const Pattern& p : stored) {
+                StoreHebb(net, p);
+            }
+            break;
+        case LearningRule::Projection:
+            LearnProjection(net.Matrix(), {flat, c.n});
+            break;
+        case LearningRule::Storkey:
+            for (const Pattern& p : stored) {
+                LearnStorkey(net.Matrix(), p);
+            }
+            break;
+        case LearningRule::DiederichOpper:
+            LearnDiederichOpper(net.Matrix(), {flat, c.n}, {});
+            break;
+    }
+    for (const FieldRule field : {FieldRule::Rounded, FieldRule::Exact}) {
+        DiscreteRuns runs(net, field);
+        for (const UpdateTiming timing : {UpdateTiming::Parallel, UpdateTiming::Sequential}) {
+            for (int k = 0; k < 6; ++k) {
+                Pattern start = stored[static_cast<std::size_t>(k) % stored.size()];
+                for (auto& s : start) {
+                    if (gen() % (k < 3 ? 6 : 2) == 0) {
+                        s = static_cast<std::int16_t>(-s);
+                    }
+                }
+                const int limit = k == 5 ? 3 : 50;
+                DiscreteRun fast;
+                runs.Run(start, timing, limit, fast);
+                const DiscreteRun slow = StepByStep(net, start, timing, limit, field);
+                const std::string where =
+                    std::string(FieldRuleName(field)) + ", " +
+                    (timing == UpdateTiming::Parallel ? "parallel" : "sequential") + ", start " +
+                    std::to_string(k);
+                ASSERT_EQ(fast.End, slow.End) << where;
+                ASSERT_EQ(fast.Steps, slow.Steps) << where;
+                ASSERT_EQ(fast.State, slow.State) << where;
+                ASSERT_EQ(fast.Previous, slow.Previous) << where;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, DiscreteRunsTest,
+                         ::testing::Values(Case{"HebbFew", 156, LearningRule::Hebb, 4},
+                                           Case{"HebbMany", 156, LearningRule::Hebb, 40},
+                                           Case{"HebbOdd", 101, LearningRule::Hebb, 9},
+                                           Case{"HebbLarge", 300, LearningRule::Hebb, 24},
+                                           Case{"Projection", 156, LearningRule::Projection, 60},
+                                           Case{"Storkey", 99, LearningRule::Storkey, 30},
+                                           Case{"DiederichOpper", 120, LearningRule::DiederichOpper,
+                                                50}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace mnemora
