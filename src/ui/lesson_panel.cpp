@@ -203,9 +203,12 @@ LessonPanel::LessonPanel(frmMain& main, std::function<bool()> busy,
 
     timer_.setInterval(1000 / DefaultPace);
     connect(&timer_, &QTimer::timeout, this, &LessonPanel::Tick);
+    // Choosing a lesson loads it, ready to play: the arrow keys go through the list without
+    // starting one lesson after another.
     connect(lessonList_, &QComboBox::activated, this, [this](int index) {
-        if (index >= 1 && index <= static_cast<int>(lessons_.size())) {
-            ChooseLesson(lessons_[static_cast<std::size_t>(index - 1)].Path);
+        if (index >= 1 && index <= static_cast<int>(lessons_.size()) && !playing_ &&
+            LoadScript(lessons_[static_cast<std::size_t>(index - 1)].Path)) {
+            ShowCommands();
         }
     });
     connect(choose_, &QPushButton::clicked, this, &LessonPanel::ChooseScript);
@@ -299,8 +302,8 @@ void LessonPanel::ShowCommands() {
 void LessonPanel::ShowPlayback() {
     headline_->setText(ToQString(playback_.Headline));
     headline_->setVisible(!playback_.Headline.empty());
-    SetReadout(line_, session::PlayedLineReadout(playback_, scriptName_.toStdString(),
-                                                 !lessons_.empty()));
+    SetReadout(line_,
+               session::PlayedLineReadout(playback_, scriptName_.toStdString(), !lessons_.empty()));
     caption_->setText(ToQString(playback_.Caption));
     SetReadout(next_, session::NextLineReadout(playback_, scriptName_.toStdString()));
     ShowCommands();

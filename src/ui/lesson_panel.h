@@ -68,10 +68,11 @@ class LessonPanel : public QGroupBox, public Zoomable {
 
     /// The lessons listed, in their order.
     const std::vector<session::Lesson>& Lessons() const { return lessons_; }
-    /// Chooses the lesson at `path` (one of Lessons(), or any script): reads it and plays it
-    /// from the start, as "Play script…" does with the file chosen.
+    /// Plays the lesson at `path` (one of Lessons(), or any script) from its start, as
+    /// "Play script…" does with the file chosen and the context menu's Lessons entries do.
+    /// (Choosing a lesson in the list only loads it, ready for Play.)
     void ChooseLesson(const std::filesystem::path& path);
-    /// Adds an entry for each listed lesson to `menu`, which chooses it.
+    /// Adds an entry for each listed lesson to `menu`, which plays it (ChooseLesson).
     void AddLessonEntries(QMenu* menu);
 
     /// "Play script…": asks for a script file; once one is chosen, plays it from its start.

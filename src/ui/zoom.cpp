@@ -73,21 +73,29 @@ ZoomStyle* OwnStyle(QWidget* window) {
     return window->findChild<ZoomStyle*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-// Gives `widget` its design font size at `percent`; `inForce` is the window's zoom before
-// this call, by which a widget met for the first time shows its font.
-void ZoomFont(QWidget* widget, int percent, int inForce) {
-    QFont font = widget->font();
-    QVariant points = widget->property(DesignPointsProperty);
-    QVariant pixels = widget->property(DesignPixelsProperty);
-    if (!points.isValid() && !pixels.isValid()) {
-        if (font.pointSizeF() > 0) {
-            points = font.pointSizeF() * DesignZoom / inForce;
-            widget->setProperty(DesignPointsProperty, points);
-        } else {
-            pixels = static_cast<qreal>(font.pixelSize()) * DesignZoom / inForce;
-            widget->setProperty(DesignPixelsProperty, pixels);
-        }
+// Remembers the design font size of `widget` when it is met for the first time: the size it
+// shows at the window's zoom `inForce`. Done for every widget before any font changes, since a
+// widget's font may take its size from its parent's (a font set only bold, say), which the
+// changes that follow would already have zoomed.
+void RememberDesignFont(QWidget* widget, int inForce) {
+    if (widget->property(DesignPointsProperty).isValid() ||
+        widget->property(DesignPixelsProperty).isValid()) {
+        return;
     }
+    const QFont font = widget->font();
+    if (font.pointSizeF() > 0) {
+        widget->setProperty(DesignPointsProperty, font.pointSizeF() * DesignZoom / inForce);
+    } else {
+        widget->setProperty(DesignPixelsProperty,
+                            static_cast<qreal>(font.pixelSize()) * DesignZoom / inForce);
+    }
+}
+
+// Gives `widget` its design font size (RememberDesignFont) at `percent`.
+void ZoomFont(QWidget* widget, int percent) {
+    QFont font = widget->font();
+    const QVariant points = widget->property(DesignPointsProperty);
+    const QVariant pixels = widget->property(DesignPixelsProperty);
     if (points.isValid()) {
         font.setPointSizeF(ZoomedPoints(points.toReal(), percent));
     } else {
@@ -144,14 +152,22 @@ void ZoomWindow(QWidget* window, int percent) {
     }
 
     // 2. Fonts: the window's own, and those that widgets were given of their own. The others
-    // inherit theirs.
-    ForEachInWindow(window, [&](QObject* object) {
+    // inherit theirs. Every design size is known before the first font changes.
+    const auto ownFont = [window](QObject* object) -> QWidget* {
         if (!object->isWidgetType()) {
-            return;
+            return nullptr;
         }
         auto* widget = static_cast<QWidget*>(object);
-        if (widget == window || widget->testAttribute(Qt::WA_SetFont)) {
-            ZoomFont(widget, percent, inForce);
+        return widget == window || widget->testAttribute(Qt::WA_SetFont) ? widget : nullptr;
+    };
+    ForEachInWindow(window, [&](QObject* object) {
+        if (QWidget* widget = ownFont(object)) {
+            RememberDesignFont(widget, inForce);
+        }
+    });
+    ForEachInWindow(window, [&](QObject* object) {
+        if (QWidget* widget = ownFont(object)) {
+            ZoomFont(widget, percent);
         }
     });
     // 3. The controls placed in twips.

@@ -386,10 +386,17 @@ class LessonPanelTest : public QObject {
         QCOMPARE(list->itemText(3).toStdString(), lesson.Lessons()[2].Headline);
         QVERIFY(list->itemText(3).startsWith(QStringLiteral("Recall: ")));
         lesson.SetTickInterval(0);
-        list->setCurrentIndex(3);
-        emit list->activated(3);
-        QVERIFY(lesson.Playing());
+        // Chosen, it is ready to play; the arrow keys through the list start nothing.
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->currentIndex(), 3);
+        QVERIFY(!lesson.Playing());
         QCOMPARE(Find<QLabel>(lesson, "Headline")->text(), list->itemText(3));
+        QCOMPARE(lesson.State().Lines.size(), std::size_t{16});
+        Click(Find<QPushButton>(lesson, "PlayPause"));
+        QVERIFY(lesson.Playing());
         QTRY_VERIFY(!lesson.Playing());
         QCOMPARE(f.Box("Text2")->text(), QStringLiteral("3"));
     }

@@ -434,9 +434,15 @@ class ZoomTest : public QObject {
         QFont bigFont = big->font();
         bigFont.setPointSizeF(bigFont.pointSizeF() * 1.25);
         big->setFont(bigFont);
+        // A font set bold alone takes its size from the window's: zoomed once, not twice.
+        auto* bold = new QLabel(QStringLiteral("Recall: three letters stored"), &window);
+        QFont boldFont = bold->font();
+        boldFont.setBold(true);
+        bold->setFont(boldFont);
         auto* picture = new Picture(&window);
         layout->addWidget(plain);
         layout->addWidget(big);
+        layout->addWidget(bold);
         layout->addWidget(picture);
         const qreal base = window.font().pointSizeF();
         const qreal bigBase = big->font().pointSizeF();
@@ -453,6 +459,8 @@ class ZoomTest : public QObject {
         QCOMPARE(window.font().pointSizeF(), base * 1.5);
         QCOMPARE(plain->font().pointSizeF(), base * 1.5);
         QCOMPARE(big->font().pointSizeF(), bigBase * 1.5);
+        QCOMPARE(bold->font().pointSizeF(), base * 1.5);
+        QVERIFY(bold->font().bold());
         QCOMPARE(picture->calls, QList<int>{150});
         QCOMPARE(picture->pointsSeen, QFontInfo(window.font()).pointSizeF());
         QCOMPARE(picture->size(), QSize(60, 45));

@@ -15,6 +15,7 @@ import http.server
 import json
 import os
 import shutil
+import socket
 import statistics
 import subprocess
 import sys
@@ -40,6 +41,11 @@ def find_browser():
     if not browser or not driver:
         sys.exit("page_test: chromium and chromedriver are needed; scripts/deps installs them "
                  "(Debian packages chromium, chromium-driver)")
+    try:
+        socket.getaddrinfo("localhost", None)
+    except socket.gaierror:
+        sys.exit("page_test: the name localhost does not resolve here (no localhost line in "
+                 "/etc/hosts), so the browser's driver cannot be reached")
     return browser, driver
 
 
