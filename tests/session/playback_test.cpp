@@ -320,5 +320,20 @@ TEST_F(PlaybackTest, StartingCleanOrFromHere) {
     EXPECT_EQ(playback.Printed[0].Prose, "Stored patterns: 1");
 }
 
+TEST_F(PlaybackTest, TheQuestionBeforeACleanStartNamesTheScriptAndWhatIsLost) {
+    const std::string loss = "1 stored pattern (A) and 47 red cells on the grid";
+    EXPECT_EQ(
+        CleanStartQuestion(PlaybackOf("# Recall: one letter\nletter A\n"), "recall.txt", loss),
+        "\u201cRecall: one letter\u201d starts from Mnemora as it opens, so that it shows "
+        "what it says. Starting afresh loses 1 stored pattern (A) and 47 red cells on the "
+        "grid.\n\n\u201cPlay from here\u201d plays it on what the windows hold instead.");
+    // A script without a comment is named as messages name it.
+    EXPECT_EQ(
+        CleanStartQuestion(PlaybackOf("letter A\n"), "mine.txt", "2 stored patterns (A, B)"),
+        "\u201cmine.txt\u201d starts from Mnemora as it opens, so that it shows what it says. "
+        "Starting afresh loses 2 stored patterns (A, B).\n\n\u201cPlay from here\u201d "
+        "plays it on what the windows hold instead.");
+}
+
 }  // namespace
 }  // namespace mnemora::session
