@@ -582,6 +582,9 @@ void frmInspector::showEvent(QShowEvent* event) {
 }
 
 void frmInspector::PlaceBesideMain() {
+    if (mainGone_) {
+        return;
+    }
     const QScreen* screen = main_.screen();
     if (screen == nullptr) {
         return;
@@ -607,6 +610,10 @@ void frmInspector::PlaceBesideMain() {
 }
 
 void frmInspector::FrameCheck() {
+    // A check due after the main window has gone has nothing to place beside.
+    if (mainGone_) {
+        return;
+    }
     // The window manager frames the window some time after it is shown, and says so only by
     // the frame the toolkit then reports: looked for a few times, then placed again by it.
     if (frameGeometry() != geometry()) {
