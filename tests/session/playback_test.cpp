@@ -172,9 +172,10 @@ TEST_F(PlaybackTest, TheWindowsLinesWriteNoFileAndStopTheirUpdatesInTime) {
     EXPECT_EQ(playback.Problem.rfind("line 1: ", 0), 0u);
     EXPECT_FALSE(std::filesystem::exists("lesson.memory"));
 
+    // The time of the line counts from the control's making.
+    const auto start = std::chrono::steady_clock::now();
     control = WindowLineControl();
     playback = PlaybackOf("update 1000000000\n");
-    const auto start = std::chrono::steady_clock::now();
     PlayNextLine(playback, session_, control);
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(playback.Problem.rfind("line 1: stopped after ", 0), 0u) << playback.Problem;
