@@ -8,7 +8,6 @@
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
-#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -19,10 +18,13 @@
 #include "engine/network.h"
 #include "engine/update_step.h"
 #include "session/inspection.h"
+#include "session/lessons.h"
 #include "session/main_window.h"
 #include "session/memory_file.h"
 #include "session/noise_entry.h"
 #include "session/playback.h"
+#include "session/plotted_patterns.h"
+#include "session/print_text.h"
 #include "session/rest_run.h"
 #include "session/session.h"
 #include "session/settings_dialog.h"
@@ -45,6 +47,28 @@ val Strings(const std::vector<std::string>& texts) {
         list.call<void>("push", text);
     }
     return list;
+}
+
+// A print for the page: its JSON line, its prose and, where it has one, its picture (rows,
+// columns, "cells" or "signed", and the values row by row).
+val PrintOf(const session::PrintText& print) {
+    val v = val::object();
+    v.set("json", print.Json);
+    v.set("prose", print.Prose);
+    if (print.Picture) {
+        const session::PrintPicture& p = *print.Picture;
+        val picture = val::object();
+        picture.set("rows", p.Rows);
+        picture.set("columns", p.Columns);
+        picture.set("scale", p.Scale == session::PictureScale::Signed ? "signed" : "cells");
+        // A copy: the playback replaces its prints at the next line.
+        picture.set(
+            "values",
+            val::global("Float32Array")
+                .new_(val(emscripten::typed_memory_view(p.Values.size(), p.Values.data()))));
+        v.set("picture", picture);
+    }
+    return v;
 }
 
 }  // namespace
@@ -168,6 +192,15 @@ class Mnemora {
         v.set("energy", t.Energy);
         v.set("energyChange", t.EnergyChange);
         v.set("patterns", Strings(t.Patterns));
+        v.set("patternNames", Strings(t.PatternNames));
+        const session::PlottedPatterns plotted = session::PatternsToPlot(inspection_.Overlaps());
+        val drawn = val::array();
+        for (const int p : plotted.Patterns) {
+            drawn.call<void>("push", p);
+        }
+        v.set("plotted", drawn);
+        v.set("plottedAll", plotted.All);
+        v.set("overlapTitle", plotted.Title);
         v.set("nearest", inspection_.Nearest().Index);
         v.set("nearestInverse", inspection_.Nearest().Inverse);
         v.set("generation", static_cast<double>(inspection_.Generation()));
@@ -182,13 +215,20 @@ class Mnemora {
     }
     /// The history for the plots, as views into the module's memory (read them at once): the
     /// Update count and the energy of each point, and its overlap with each pattern stored now,
-    /// point after point (NaN for a pattern learned after the point).
+    /// point after point (NaN for a pattern learned after the point); and the stretches of
+    /// points a plot may join by lines (session::JoinedRuns), the first point and the count of
+    /// each, one after another.
     val Trace() {
         const auto& trace = inspection_.Trace();
         const std::size_t patterns = records_->Main.Stored.size();
         traceUpdates_.clear();
         traceEnergy_.clear();
         traceOverlaps_.assign(trace.size() * patterns, std::nan(""));
+        traceRuns_.clear();
+        for (const session::TraceRun& run : session::JoinedRuns(trace)) {
+            traceRuns_.push_back(static_cast<double>(run.First));
+            traceRuns_.push_back(static_cast<double>(run.Count));
+        }
         for (std::size_t n = 0; n < trace.size(); ++n) {
             traceUpdates_.push_back(static_cast<double>(trace[n].Update));
             traceEnergy_.push_back(trace[n].Energy);
@@ -203,6 +243,7 @@ class Mnemora {
               val(emscripten::typed_memory_view(traceEnergy_.size(), traceEnergy_.data())));
         v.set("overlaps",
               val(emscripten::typed_memory_view(traceOverlaps_.size(), traceOverlaps_.data())));
+        v.set("runs", val(emscripten::typed_memory_view(traceRuns_.size(), traceRuns_.data())));
         v.set("patterns", static_cast<int>(patterns));
         return v;
     }
@@ -213,42 +254,40 @@ class Mnemora {
     }
 
     // --- Step and Run to rest (session/rest_run.h).
-    void StartRun() {
-        run_.emplace(session::DefaultRestLimit);
-        runText_.clear();
-    }
+    // The last run stays after it has ended, for its text.
+    void StartRun() { run_.emplace(records_->Main, session::DefaultRestLimit); }
     /// One beat of the run: presses Update when it goes on; false once it has ended.
     bool RunBeat() {
-        if (!run_) {
+        if (!Running()) {
             return false;
         }
-        const bool goesOn = run_->Beat(records_->Net, records_->Settings, [this] { Update(); });
-        runText_ = run_->Text();
-        if (!goesOn) {
-            run_.reset();
-        }
-        return goesOn;
+        return run_->Beat(records_->Net, records_->Settings, [this] { Update(); });
     }
     void CancelRun() {
-        if (run_) {
+        if (Running()) {
             run_->Cancel();
-            runText_ = run_->Text();
-            run_.reset();
         }
     }
-    bool Running() const { return run_.has_value(); }
-    std::string RunText() const { return runText_; }
+    bool Running() const { return run_ && !run_->Ended(); }
+    /// What the last run did, while the main window is in the count of Updates it began in;
+    /// empty once a letter, noise, Reset or a clean start has begun another.
+    std::string RunText() const { return run_ ? run_->ReadoutText(records_->Main) : ""; }
 
     // --- Lessons (session/playback.h): the shipped scripts, played line by line.
-    val LessonNames() const {
-        std::vector<std::string> names;
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(Lessons, error)) {
-            names.push_back(entry.path().filename().string());
+    /// The lessons that come with Mnemora (session/lessons.h), in their order: the file name
+    /// and the headline of each.
+    val LessonList() const {
+        val list = val::array();
+        for (const session::Lesson& lesson : session::FindLessons({Lessons})) {
+            val v = val::object();
+            v.set("name", lesson.Path.filename().string());
+            v.set("headline", lesson.Headline);
+            list.call<void>("push", v);
         }
-        std::sort(names.begin(), names.end());
-        return Strings(names);
+        return list;
     }
+    /// Loads the shipped lesson `name`, to be begun (Begin) before its first line plays;
+    /// returns why it cannot be read, or "".
     std::string LoadLesson(const std::string& name) {
         session::Playback loaded;
         if (const session::Message problem = session::LoadPlayback(loaded, Lessons / name)) {
@@ -256,32 +295,60 @@ class Mnemora {
         }
         playback_ = std::move(loaded);
         lessonName_ = name;
+        begun_ = false;
         return "";
     }
     /// A script of the user's own, its text, which messages call `name`.
     void LoadLessonText(const std::string& text, const std::string& name) {
         playback_ = session::PlaybackOf(text);
         lessonName_ = name;
+        begun_ = false;
     }
-    /// Plays the next line as the window plays it; Lesson() then shows its caption, prints and
-    /// messages.
+    /// What is asked before the lesson starts clean (session::CleanStartQuestion), when that
+    /// would lose something (session::CleanStartLoss); "" when nothing would be lost.
+    std::string CleanStartQuestion() const {
+        const std::optional<std::string> loss = session::CleanStartLoss(records_->Main);
+        return loss ? session::CleanStartQuestion(playback_, lessonName_, *loss) : "";
+    }
+    /// Gets the lesson ready to play from its first line: from the program as it opens, or,
+    /// `fromHere`, on what the page holds (session::StartPlayback).
+    void Begin(bool fromHere) {
+        session::Session s = Session();
+        session::StartPlayback(
+            playback_, s, fromHere ? session::LessonStart::FromHere : session::LessonStart::Clean);
+        begun_ = true;
+        Refresh();
+    }
+    /// Plays the next line as the window plays it, every Update of it a point of the
+    /// inspector's history; Lesson() then shows its caption, prints and messages.
     void PlayLine() {
         session::Session s = Session();
         session::ScriptControl control = session::WindowLineControl();
+        control.Updated = [this] { inspection_.Observe(records_->Net, records_->Main); };
         session::PlayNextLine(playback_, s, control);
         Refresh();
     }
-    void RewindLesson() { session::Rewind(playback_); }
+    /// Back to the first line, to be begun again.
+    void RewindLesson() {
+        session::Rewind(playback_);
+        begun_ = false;
+    }
     val Lesson() const {
         val v = val::object();
         v.set("name", lessonName_);
+        v.set("headline", playback_.Headline);
         v.set("loaded", !playback_.Lines.empty());
+        v.set("begun", begun_);
         v.set("canPlay", session::CanPlay(playback_));
         v.set("started", playback_.Next > 0 || !playback_.Problem.empty());
         v.set("text", session::PlayedLineReadout(playback_, lessonName_, true));
         v.set("next", session::NextLineReadout(playback_, lessonName_));
         v.set("caption", playback_.Caption);
-        v.set("prints", Strings(playback_.Prints));
+        val printed = val::array();
+        for (const session::PrintText& print : playback_.Printed) {
+            printed.call<void>("push", PrintOf(print));
+        }
+        v.set("printed", printed);
         v.set("messages", Strings(playback_.Messages));
         v.set("problem", playback_.Problem);
         return v;
@@ -313,12 +380,13 @@ class Mnemora {
     std::unique_ptr<session::SessionRecords> records_;
     session::Inspection inspection_;
     std::optional<session::RestRun> run_;
-    std::string runText_;
     session::Playback playback_;
     std::string lessonName_;
+    bool begun_ = false;
     std::vector<double> traceUpdates_;
     std::vector<double> traceEnergy_;
     std::vector<double> traceOverlaps_;
+    std::vector<double> traceRuns_;
 };
 
 }  // namespace mnemora::web
@@ -355,9 +423,11 @@ EMSCRIPTEN_BINDINGS(mnemora) {
         .function("cancelRun", &Mnemora::CancelRun)
         .function("running", &Mnemora::Running)
         .function("runText", &Mnemora::RunText)
-        .function("lessonNames", &Mnemora::LessonNames)
+        .function("lessonList", &Mnemora::LessonList)
         .function("loadLesson", &Mnemora::LoadLesson)
         .function("loadLessonText", &Mnemora::LoadLessonText)
+        .function("cleanStartQuestion", &Mnemora::CleanStartQuestion)
+        .function("begin", &Mnemora::Begin)
         .function("playLine", &Mnemora::PlayLine)
         .function("rewindLesson", &Mnemora::RewindLesson)
         .function("lesson", &Mnemora::Lesson)

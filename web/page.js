@@ -89,6 +89,8 @@ function showInspector() {
     for (const id of ["dynamics", "time", "updates", "changedCells", "rest", "energy", "energyChange"]) {
         setText(id, r[id]);
     }
+    // The last run's text, until a letter, noise, Reset or a clean start begins another count.
+    setText("run", m.runText());
     const list = $("StoredPatterns");
     const stored = m.stored();
     const count = r.patterns.length;
@@ -100,19 +102,24 @@ function showInspector() {
         const signs = stored.subarray(n * 156, (n + 1) * 156);
         if (n >= shownPatterns.length) {
             const item = document.createElement("li");
-            item.innerHTML = '<span class="number"></span><canvas width="13" height="12" role="img"></canvas>' +
+            item.innerHTML = '<span class="name"></span><canvas width="13" height="12" role="img"></canvas>' +
                 '<span class="readout"><output></output></span>';
-            item.querySelector(".number").textContent = String(n + 1);
-            item.querySelector("canvas").setAttribute("aria-label", "stored pattern " + (n + 1));
-            item.querySelector("output").setAttribute("aria-label", "pattern " + (n + 1));
             list.appendChild(item);
-            shownPatterns.push(null);
+            shownPatterns.push({ signs: null, name: null });
         }
         const item = list.children[n];
         const shown = shownPatterns[n];
-        if (!shown || shown.some((v, k) => v !== signs[k])) {
-            shownPatterns[n] = Int16Array.from(signs);
+        if (!shown.signs || shown.signs.some((v, k) => v !== signs[k])) {
+            shown.signs = Int16Array.from(signs);
             drawPattern(item.querySelector("canvas"), signs);
+        }
+        const name = r.patternNames[n];
+        if (shown.name !== name) {
+            // A screen reader reads the picture and the readout by the pattern's name.
+            shown.name = name;
+            item.querySelector(".name").textContent = name;
+            item.querySelector("canvas").setAttribute("aria-label", "stored pattern " + name);
+            item.querySelector("output").setAttribute("aria-label", name);
         }
         const out = item.querySelector("output");
         if (out.textContent !== r.patterns[n]) out.textContent = r.patterns[n];
@@ -135,6 +142,14 @@ function drawPattern(canvas, signs) {
     g.putImageData(image, 0, 0);
 }
 
+// A value from -1 to 1 as the weights are drawn: blue at -1, white at 0, red at +1; beyond, as
+// -1 or 1.
+function signedColour(v) {
+    const t = Math.max(-1, Math.min(1, v));
+    const c = Math.round(255 * (1 - Math.abs(t)));
+    return t >= 0 ? [255, c, c, 255] : [c, c, 255, 255];
+}
+
 // The plots and the weights are drawn at most ten times a second, catching up at once.
 let plotsTimer = 0, lastPlots = 0;
 function plotsDue() {
@@ -147,66 +162,173 @@ function plotsDue() {
     }, wait);
 }
 
-function niceStep(span, parts) {
-    const raw = Math.max(span / parts, 1e-9);
+// The step of 1, 2 or 5 times a power of ten, at least `least`, that cuts `span` into at most
+// `parts` parts.
+function niceStep(span, parts, least) {
+    const raw = Math.max(span / parts, least);
     const power = Math.pow(10, Math.floor(Math.log10(raw)));
     for (const f of [1, 2, 5]) if (f * power >= raw) return f * power;
     return 10 * power;
 }
 
-// A line plot of `series` (arrays of y, NaN for no point) against x.
-function plot(canvas, x, series, yLow, yHigh, yTitle, bold) {
+// Each stored pattern's colour and mark, as the desktop's inspector draws them: Paul Tol's
+// "muted" qualitative scheme of nine colours, which stay apart for most eyes and on a
+// projector, with three marks, so that 27 stay apart.
+const Palette = ["#cc6677", "#332288", "#ddcc77", "#117733", "#88ccee", "#882255", "#44aa99",
+    "#999933", "#aa4499"];
+const Marks = ["circle", "square", "triangle"];
+const EnergyColour = "#0072b2";
+function patternStyle(slot) {
+    return { colour: Palette[slot % Palette.length], mark: Marks[Math.floor(slot / Palette.length) % Marks.length] };
+}
+// A colour darker by half, for the border of a mark.
+function darker(colour) {
+    const n = parseInt(colour.slice(1), 16);
+    const part = (shift) => Math.round(((n >> shift) & 255) / 1.5);
+    return "rgb(" + part(16) + "," + part(8) + "," + part(0) + ")";
+}
+function drawMark(g, mark, x, y, size) {
+    const h = size / 2;
+    g.beginPath();
+    if (mark === "square") g.rect(x - h, y - h, size, size);
+    else if (mark === "triangle") { g.moveTo(x, y - h); g.lineTo(x + h, y + h); g.lineTo(x - h, y + h); g.closePath(); }
+    else g.arc(x, y, h, 0, 2 * Math.PI);
+    g.fill();
+    g.stroke();
+}
+
+// The x axis of both plots: from the first point's Update, ticks every 1, 2 or 5 times a power
+// of ten (at least 2), at least five steps, with a quarter step beyond either end so that the
+// marks there are whole.
+function updateAxis(x) {
+    const first = x.length ? x[0] : 0;
+    const span = x.length ? x[x.length - 1] - first : 0;
+    const step = niceStep(span, 5, 2);
+    const last = first + step * Math.max(5, Math.ceil(span / step));
+    return { low: first - step / 4, high: last + step / 4, step, anchor: first };
+}
+function energyAxis(energy) {
+    if (!energy.length) return { low: -1, high: 1, step: 1, anchor: -1 };
+    const low = Math.min(...energy), high = Math.max(...energy);
+    const step = niceStep(high - low, 4, 1);
+    let bottom = Math.floor(low / step) * step, top = Math.ceil(high / step) * step;
+    if (top - bottom < 2 * step) { bottom -= step; top += step; }
+    return { low: bottom, high: top, step, anchor: bottom };
+}
+
+// A plot against the Updates: every point a mark, and each stretch of points of successive
+// Updates (runs: [first, count] pairs) a line, never a line across Updates the history does
+// not hold. `series`: {values, colour, mark, width}, values NaN where a point has none.
+// Returns what it drew, for those who check: each series' marks and lines as [x, y] pairs.
+function plot(canvas, x, runs, series, xAxis, yAxis, yTitle, yDigits) {
     const g = canvas.getContext("2d");
     const W = canvas.width, H = canvas.height, left = 64, right = 12, top = 10, bottom = 44;
     g.clearRect(0, 0, W, H);
     g.font = "14px " + getComputedStyle(document.body).fontFamily;
-    const xHigh = Math.max(1, x.length ? x[x.length - 1] : 1);
-    if (!(yHigh > yLow)) { yLow -= 1; yHigh += 1; }
-    const X = (v) => left + (W - left - right) * v / xHigh;
-    const Y = (v) => top + (H - top - bottom) * (yHigh - v) / (yHigh - yLow);
+    const X = (v) => left + (W - left - right) * (v - xAxis.low) / (xAxis.high - xAxis.low);
+    const Y = (v) => top + (H - top - bottom) * (yAxis.high - v) / (yAxis.high - yAxis.low);
     g.strokeStyle = "#ccc"; g.fillStyle = "#222"; g.lineWidth = 1;
-    const xs = niceStep(xHigh, 8), ys = niceStep(yHigh - yLow, 5);
     g.textAlign = "center";
-    for (let v = 0; v <= xHigh + 1e-9; v += xs) {
+    for (let v = xAxis.anchor; v <= xAxis.high + 1e-9; v += xAxis.step) {
         g.beginPath(); g.moveTo(X(v), top); g.lineTo(X(v), H - bottom); g.stroke();
-        g.fillText(String(Math.round(v * 1000) / 1000), X(v), H - bottom + 16);
+        g.fillText(String(Math.round(v)), X(v), H - bottom + 16);
     }
     g.textAlign = "right";
-    for (let v = Math.ceil(yLow / ys) * ys; v <= yHigh + 1e-9; v += ys) {
+    for (let v = yAxis.anchor; v <= yAxis.high + 1e-9; v += yAxis.step) {
         g.beginPath(); g.moveTo(left, Y(v)); g.lineTo(W - right, Y(v)); g.stroke();
-        g.fillText(String(Math.round(v * 1000) / 1000), left - 4, Y(v) + 5);
+        g.fillText(v.toFixed(yDigits), left - 4, Y(v) + 5);
     }
     g.textAlign = "center";
     g.fillText("Updates since letter, noise or Reset", (left + W - right) / 2, H - 6);
     g.save(); g.translate(14, (top + H - bottom) / 2); g.rotate(-Math.PI / 2); g.fillText(yTitle, 0, 0); g.restore();
-    const colours = ["#c00000", "#0050c0", "#008000", "#a05000", "#7000a0", "#008080", "#606000", "#c00080"];
-    series.forEach((ys, s) => {
-        g.strokeStyle = series.length === 1 ? "#1c3f7a" : colours[s % colours.length];
-        g.lineWidth = s === bold ? 3.5 : 1.2;
-        g.beginPath();
-        let drawing = false;
-        for (let n = 0; n < x.length; ++n) {
-            if (Number.isNaN(ys[n])) { drawing = false; continue; }
-            if (drawing) g.lineTo(X(x[n]), Y(ys[n])); else g.moveTo(X(x[n]), Y(ys[n]));
-            drawing = true;
+    const drawn = [];
+    const markSize = 8;
+    g.save();
+    g.beginPath(); g.rect(left, top, W - left - right, H - top - bottom); g.clip();
+    for (const s of series) {
+        const lines = [];
+        g.strokeStyle = s.colour; g.lineWidth = s.width; g.lineJoin = "round";
+        for (let r = 0; r < runs.length; r += 2) {
+            let line = [];
+            for (let n = runs[r]; n < runs[r] + runs[r + 1]; ++n) {
+                // A point without a value (a pattern learned later) breaks the line too.
+                if (Number.isNaN(s.values[n])) { if (line.length > 1) lines.push(line); line = []; continue; }
+                line.push([x[n], s.values[n]]);
+            }
+            if (line.length > 1) lines.push(line);
         }
-        if (x.length === 1 && !Number.isNaN(ys[0])) g.arc(X(x[0]), Y(ys[0]), 2.5, 0, 2 * Math.PI);
-        g.stroke();
-    });
+        for (const line of lines) {
+            g.beginPath();
+            line.forEach(([u, v], k) => (k ? g.lineTo(X(u), Y(v)) : g.moveTo(X(u), Y(v))));
+            g.stroke();
+        }
+        const marks = [];
+        g.fillStyle = s.colour; g.strokeStyle = darker(s.colour); g.lineWidth = 1;
+        for (let n = 0; n < x.length; ++n) {
+            if (Number.isNaN(s.values[n])) continue;
+            drawMark(g, s.mark, X(x[n]), Y(s.values[n]), markSize);
+            marks.push([x[n], s.values[n]]);
+        }
+        drawn.push({ marks, lines });
+    }
+    g.restore();
+    return drawn;
 }
 
 function drawPlots() {
-    const t = m.trace();
-    const x = Array.from(t.updates), energy = Array.from(t.energy);
+    const t = m.trace(), r = m.readouts();
+    const x = Array.from(t.updates), energy = Array.from(t.energy), runs = Array.from(t.runs);
     const all = Array.from(t.overlaps);
-    const overlaps = [];
-    for (let p = 0; p < t.patterns; ++p) overlaps.push(x.map((_, n) => all[n * t.patterns + p]));
-    const low = Math.min(...energy, 0), high = Math.max(...energy, 0);
-    plot($("EnergyPlot"), x, [energy], low, high, "energy E", -1);
-    plot($("OverlapPlot"), x, overlaps, -1, 1, "overlap m", m.readouts().nearest);
+    const xAxis = updateAxis(x);
+    const [energyDrawn] = plot($("EnergyPlot"), x, runs,
+        [{ values: energy, colour: EnergyColour, mark: "circle", width: 2 }],
+        xAxis, energyAxis(energy), "energy", 0);
+    const overlaps = r.plotted.map((p, n) => {
+        const style = patternStyle(r.plottedAll ? p : n);
+        return {
+            pattern: p, name: r.patternNames[p], colour: style.colour, mark: style.mark,
+            width: p === r.nearest ? 3.5 : 1,
+            values: x.map((_, k) => all[k * t.patterns + p]),
+        };
+    });
+    const overlapDrawn = plot($("OverlapPlot"), x, runs, overlaps, xAxis,
+        { low: -1.05, high: 1.05, step: 0.5, anchor: -1 }, "m", 1);
+    // What the plots drew, for those who check.
+    $("EnergyPlot").dataset.drawn = JSON.stringify([energyDrawn]);
+    $("OverlapPlot").dataset.drawn = JSON.stringify(overlapDrawn.map((d, n) => (
+        { pattern: overlaps[n].pattern, marks: d.marks, lines: d.lines })));
     $("EnergyPlot").setAttribute("aria-label", "energy against Updates, " + x.length +
         " points, now " + $("energy").textContent);
+    setText("overlapTitle", r.overlapTitle);
+    showLegend(overlaps);
     drawWeights();
+}
+
+// The legend of the overlap plot: each pattern drawn, its mark in its colour and its name.
+function showLegend(overlaps) {
+    const legend = $("OverlapLegend");
+    const key = JSON.stringify(overlaps.map((o) => [o.name, o.colour, o.mark]));
+    if (legend.dataset.key === key) return;
+    legend.dataset.key = key;
+    legend.textContent = "";
+    for (const o of overlaps) {
+        const item = document.createElement("li");
+        const mark = document.createElement("canvas");
+        mark.width = mark.height = 16;
+        mark.setAttribute("aria-hidden", "true");
+        const g = mark.getContext("2d");
+        g.fillStyle = o.colour; g.strokeStyle = darker(o.colour);
+        drawMark(g, o.mark, 8, 8, 12);
+        const name = document.createElement("span");
+        name.className = "name";
+        name.textContent = o.name;
+        item.append(mark, name);
+        item.title = "the overlap with " + o.name;
+        item.dataset.colour = o.colour;
+        item.dataset.mark = o.mark;
+        legend.appendChild(item);
+    }
+    legend.hidden = overlaps.length === 0;
 }
 
 function drawWeights() {
@@ -214,11 +336,7 @@ function drawWeights() {
     const canvas = $("WeightMap");
     const g = canvas.getContext("2d");
     const image = g.createImageData(156, 156);
-    for (let i = 0; i < 156 * 156; ++i) {
-        const t = Math.max(-1, Math.min(1, w[i]));
-        const c = Math.round(255 * (1 - Math.abs(t)));
-        image.data.set(t >= 0 ? [255, c, c, 255] : [c, c, 255, 255], 4 * i);
-    }
+    for (let i = 0; i < 156 * 156; ++i) image.data.set(signedColour(w[i]), 4 * i);
     g.putImageData(image, 0, 0);
 }
 
@@ -410,6 +528,11 @@ function lessonChanged() {
     lessonState = m.lesson();
 }
 
+// What is asked before a clean start, while it waits for its answer: what follows it.
+let asking = null;
+// The lessons that come with Mnemora: the file name and the headline of each.
+let lessons = [];
+
 function showCommands() {
     const running = runTimer !== 0 || m.running();
     const playing = lessonTimer !== 0;
@@ -418,14 +541,18 @@ function showCommands() {
     setText("RunToRest", running ? "Stop" : "Run to rest");
     if (!lessonState) lessonChanged();
     const l = lessonState;
-    enable("PlayScript", !playing && !running);
-    enable("LessonList", !playing && !running);
-    enable("PlayPause", !running && l.canPlay);
+    const usable = !running;
+    enable("LessonList", usable && !playing && lessons.length > 0);
+    enable("PlayScript", usable && !playing);
+    enable("PlayPause", usable && !asking && l.canPlay);
     setText("PlayPause", playing ? "Pause" : "Play");
-    enable("StepLine", !running && !playing && l.canPlay);
+    enable("StepLine", usable && !asking && !playing && l.canPlay);
     enable("StopScript", l.loaded && (playing || l.started));
-    enable("SaveMemory", !running && !playing);
-    enable("OpenMemory", !running && !playing);
+    enable("PlayFromHere", usable && !asking && !playing && l.loaded);
+    enable("SaveMemory", usable && !playing);
+    enable("OpenMemory", usable && !playing);
+    setText("Headline", l.headline);
+    $("Headline").hidden = l.headline === "";
     setText("scriptLine", l.text);
     setText("Caption", l.caption);
     setText("nextLine", l.next);
@@ -447,18 +574,17 @@ function runToRest() {
 function beat() {
     const goesOn = m.runBeat();
     showAll();
-    setText("run", m.runText());
     if (!goesOn) endRun();
 }
 function stopRun() {
     m.cancelRun();
-    setText("run", m.runText());
     endRun();
 }
 function endRun() {
     clearInterval(runTimer);
     runTimer = 0;
     block(false);
+    setText("run", m.runText());
     showCommands();
 }
 
@@ -469,13 +595,140 @@ function pace(id, low, high) {
     return clamped;
 }
 
-function loadLesson(name) {
-    stopLesson();
-    const problem = m.loadLesson(name);
+// Why a script cannot start now, or "".
+function whyNot() {
+    if (lessonTimer) return "a script is playing; pause it first";
+    if (runTimer || m.running()) return "a run to rest goes on; stop it first";
+    return "";
+}
+
+// A script loaded, to be played from its first line: what was asked about the last is no more.
+function scriptLoaded(listed) {
+    closeQuestion();
     lessonChanged();
-    $("Printed").textContent = "";
+    clearPrinted();
+    $("LessonList").value = listed;
     showCommands();
-    if (problem) say(problem);
+}
+
+// A lesson chosen from the list is loaded, ready for Play, as in the desktop: the arrow keys go
+// through the list without starting one lesson after another.
+function chooseLesson(name) {
+    if (whyNot()) return;  // the list is disabled then
+    const problem = m.loadLesson(name);
+    if (problem) {
+        $("LessonList").value = lessons.some((l) => l.name === lessonState.name) ? lessonState.name : "";
+        say(problem);
+        return;
+    }
+    scriptLoaded(name);
+}
+
+// Play: from the first line the lesson starts clean, asking first when that would lose
+// something; further on it goes on where it stands.
+function play() {
+    if (busy() || asking || !lessonState.canPlay) return;
+    if (!lessonState.begun) { begin(playLesson); return; }
+    playLesson();
+}
+function stepLine() {
+    if (busy() || asking || !lessonState.canPlay) return;
+    if (!lessonState.begun) { begin(playOne); return; }
+    playOne();
+}
+// Plays the script from its first line on what the page holds.
+function playFromHere() {
+    if (busy() || asking || !lessonState.loaded) return;
+    beginNow(true, playLesson);
+}
+
+function begin(then) {
+    const question = m.cleanStartQuestion();
+    if (question) { ask(question, then); return; }
+    beginNow(false, then);
+}
+function beginNow(fromHere, then) {
+    m.begin(fromHere);
+    lessonChanged();
+    clearPrinted();
+    resumeNoiseEntry();
+    showAll();
+    then();
+}
+
+// The question before a clean start that would lose something, the desktop's. It waits
+// without holding the page: the windows stay usable meanwhile.
+function ask(question, then) {
+    const box = $("CleanStartQuestion");
+    $("questionText").textContent = question;
+    asking = { then, returnFocus: document.activeElement ? document.activeElement.id : "" };
+    box.show();
+    $("StartAfresh").focus();
+    showCommands();
+}
+function closeQuestion() {
+    if (!asking) return;
+    const back = $(asking.returnFocus || "");
+    asking = null;
+    $("CleanStartQuestion").close();
+    // Back to where the question was asked from, enabled again now that it is answered.
+    showCommands();
+    if (back && !back.disabled) back.focus();
+}
+function answer(choice) {
+    if (!asking) return;
+    const then = asking.then;
+    closeQuestion();
+    if (choice === "cancel") return;
+    const why = whyNot();
+    if (why) { say("The script was not played: " + why + "."); return; }
+    if (choice === "save") saveMemory();
+    beginNow(choice === "here", then);
+}
+
+// The prints of the lines played, as prose, a field of values with its small picture beside
+// it; each keeps the lab's JSON line.
+const MostPrints = 200;
+function clearPrinted() {
+    $("Printed").textContent = "";
+}
+function showPrints(printed) {
+    const list = $("Printed");
+    for (const print of printed) {
+        const item = document.createElement("li");
+        item.dataset.json = print.json;
+        if (print.picture) item.appendChild(pictureOf(print.picture, print.prose));
+        const prose = document.createElement("span");
+        prose.className = "prose";
+        prose.textContent = print.prose;
+        item.appendChild(prose);
+        list.appendChild(item);
+    }
+    while (list.children.length > MostPrints) list.removeChild(list.firstChild);
+    if (printed.length) list.scrollTop = list.scrollHeight;
+}
+// A print's field of values as a picture: the grid's colours, or blue, white and red for the
+// signed values of potentials and weights; its longer side 4.5 lines of text across.
+function pictureOf(picture, prose) {
+    const canvas = document.createElement("canvas");
+    canvas.width = picture.columns;
+    canvas.height = picture.rows;
+    canvas.setAttribute("role", "img");
+    canvas.setAttribute("aria-label", prose);
+    const side = Math.max(picture.rows, picture.columns);
+    canvas.style.width = (4.5 * picture.columns / side) + "em";
+    canvas.style.height = (4.5 * picture.rows / side) + "em";
+    const g = canvas.getContext("2d");
+    const image = g.createImageData(picture.columns, picture.rows);
+    const values = picture.values;
+    for (let k = 0; k < values.length; ++k) {
+        const v = values[k];
+        const colour = picture.scale === "signed" ? signedColour(v)
+            : v > 0 ? [255, 0, 0, 255] : v < 0 ? [224, 224, 224, 255] : [255, 255, 255, 255];
+        image.data.set(colour, 4 * k);
+    }
+    g.putImageData(image, 0, 0);
+    return canvas;
 }
 
 // Plays one line as the desktop does: then both windows show the records, the prints are added
@@ -488,13 +741,10 @@ async function playOne() {
     resumeNoiseEntry();
     showAll();
     const l = lessonState;
-    const printed = $("Printed");
-    const lines = printed.textContent === "" ? [] : printed.textContent.split("\n");
-    lines.push(...l.prints);
-    printed.textContent = lines.slice(-200).join("\n");
-    printed.scrollTop = printed.scrollHeight;
+    showPrints(l.printed);
     for (const message of l.messages) await say(message);
     lessonLineBusy = false;
+    showCommands();
 }
 function playLesson() {
     if (lessonTimer || busy() || !lessonState.canPlay) return;
@@ -544,14 +794,14 @@ async function openMemory(file) {
     showAll();
 }
 
+// A script of the user's own, from the file picker, played as a lesson from the list is.
 async function playScriptFile(file) {
     const bytes = new Uint8Array(await file.arrayBuffer());
-    stopLesson();
+    const why = whyNot();
+    if (why) { say("The script was not played: " + why + "."); return; }
     m.loadLessonText(bytes, file.name);
-    lessonChanged();
-    $("Printed").textContent = "";
-    showCommands();
-    playLesson();
+    scriptLoaded("");
+    play();
 }
 
 // --- Wiring --------------------------------------------------------------------------------------
@@ -589,20 +839,35 @@ function wire() {
         const v = pace("Pace", 1, 100);
         if (runTimer) { clearInterval(runTimer); runTimer = setInterval(beat, 1000 / v); }
     });
+    // The lessons that come with Mnemora, under their headlines, after the list's prompt.
     const list = $("LessonList");
-    for (const name of m.lessonNames()) {
+    lessons = m.lessonList();
+    const prompt = document.createElement("option");
+    prompt.value = "";
+    prompt.textContent = lessons.length ? "Choose a lesson…" : "No lessons found";
+    list.appendChild(prompt);
+    for (const lesson of lessons) {
         const option = document.createElement("option");
-        option.value = option.textContent = name;
+        option.value = lesson.name;
+        option.textContent = option.title = lesson.headline;
         list.appendChild(option);
     }
-    list.addEventListener("change", () => loadLesson(list.value));
+    list.addEventListener("change", () => { if (list.value) chooseLesson(list.value); });
     $("PlayScript").addEventListener("click", () => $("ScriptFile").click());
     $("ScriptFile").addEventListener("change", (e) => {
         if (e.target.files.length) playScriptFile(e.target.files[0]);
         e.target.value = "";
     });
-    $("PlayPause").addEventListener("click", () => (lessonTimer ? pauseLesson() : playLesson()));
-    $("StepLine").addEventListener("click", () => { if (!busy()) playOne(); });
+    $("PlayPause").addEventListener("click", () => (lessonTimer ? pauseLesson() : play()));
+    $("StepLine").addEventListener("click", stepLine);
+    $("PlayFromHere").addEventListener("click", playFromHere);
+    $("SaveFirst").addEventListener("click", () => answer("save"));
+    $("StartAfresh").addEventListener("click", () => answer("afresh"));
+    $("QuestionFromHere").addEventListener("click", () => answer("here"));
+    $("QuestionCancel").addEventListener("click", () => answer("cancel"));
+    $("CleanStartQuestion").addEventListener("keydown", (e) => {
+        if (e.key === "Escape") { e.preventDefault(); e.stopPropagation(); answer("cancel"); }
+    });
     $("StopScript").addEventListener("click", stopLesson);
     $("ScriptPace").addEventListener("change", () => {
         const v = pace("ScriptPace", 1, 20);
@@ -648,7 +913,6 @@ const options = moduleOptions();
 if (options) createMnemora(options).then((module) => {
     m = new module.Mnemora();
     wire();
-    loadLesson(m.lessonNames()[0] || "");
     showSettings();
     showAll();
     $("loading").hidden = true;

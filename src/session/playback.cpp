@@ -159,6 +159,15 @@ std::string NextLineReadout(const Playback& playback, const std::string& name) {
            (next.empty() ? std::string() : ": " + next);
 }
 
+std::string CleanStartQuestion(const Playback& playback, const std::string& name,
+                               const std::string& loss) {
+    const std::string& what = playback.Headline.empty() ? name : playback.Headline;
+    return "\u201c" + what +
+           "\u201d starts from Mnemora as it opens, so that it shows what it says. Starting "
+           "afresh loses " +
+           loss + ".\n\n\u201cPlay from here\u201d plays it on what the windows hold instead.";
+}
+
 ScriptControl WindowLineControl() {
     ScriptControl control;
     control.SavesAllowed = false;

@@ -502,13 +502,9 @@ void LessonPanel::AskBeforeCleanStart(const std::string& loss, Then then) {
         question_->activateWindow();
         return;
     }
-    const QString what = playback_.Headline.empty() ? scriptName_ : ToQString(playback_.Headline);
     auto* box = new QMessageBox(
         QMessageBox::NoIcon, QStringLiteral("Mnemora"),
-        QStringLiteral("\u201c%1\u201d starts from Mnemora as it opens, so that it shows what "
-                       "it says. Starting afresh loses %2.\n\n\u201cPlay from here\u201d plays "
-                       "it on what the windows hold instead.")
-            .arg(what, ToQString(loss)),
+        ToQString(session::CleanStartQuestion(playback_, scriptName_.toStdString(), loss)),
         QMessageBox::NoButton, this);
     box->setObjectName(QStringLiteral("CleanStartQuestion"));
     box->setAttribute(Qt::WA_DeleteOnClose);

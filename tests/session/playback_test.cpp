@@ -172,9 +172,10 @@ TEST_F(PlaybackTest, TheWindowsLinesWriteNoFileAndStopTheirUpdatesInTime) {
     EXPECT_EQ(playback.Problem.rfind("line 1: ", 0), 0u);
     EXPECT_FALSE(std::filesystem::exists("lesson.memory"));
 
+    // The time of the line counts from the control's making.
+    const auto start = std::chrono::steady_clock::now();
     control = WindowLineControl();
     playback = PlaybackOf("update 1000000000\n");
-    const auto start = std::chrono::steady_clock::now();
     PlayNextLine(playback, session_, control);
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(playback.Problem.rfind("line 1: stopped after ", 0), 0u) << playback.Problem;
@@ -318,6 +319,21 @@ TEST_F(PlaybackTest, StartingCleanOrFromHere) {
         PlayNextLine(playback, session_, control_);
     }
     EXPECT_EQ(playback.Printed[0].Prose, "Stored patterns: 1");
+}
+
+TEST_F(PlaybackTest, TheQuestionBeforeACleanStartNamesTheScriptAndWhatIsLost) {
+    const std::string loss = "1 stored pattern (A) and 47 red cells on the grid";
+    EXPECT_EQ(
+        CleanStartQuestion(PlaybackOf("# Recall: one letter\nletter A\n"), "recall.txt", loss),
+        "\u201cRecall: one letter\u201d starts from Mnemora as it opens, so that it shows "
+        "what it says. Starting afresh loses 1 stored pattern (A) and 47 red cells on the "
+        "grid.\n\n\u201cPlay from here\u201d plays it on what the windows hold instead.");
+    // A script without a comment is named as messages name it.
+    EXPECT_EQ(
+        CleanStartQuestion(PlaybackOf("letter A\n"), "mine.txt", "2 stored patterns (A, B)"),
+        "\u201cmine.txt\u201d starts from Mnemora as it opens, so that it shows what it says. "
+        "Starting afresh loses 2 stored patterns (A, B).\n\n\u201cPlay from here\u201d "
+        "plays it on what the windows hold instead.");
 }
 
 }  // namespace

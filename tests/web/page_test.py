@@ -144,6 +144,46 @@ class Page:
         self.wait(lambda: not self.message_shown(), "the message box closes")
         return text
 
+    def printed_json(self):
+        """The lab's JSON lines of the prints shown, one a line, as mnemora-lab run prints
+        them."""
+        return self.js("return Array.from(document.querySelectorAll('#Printed li'))"
+                       ".map(li => li.dataset.json + '\\n').join('')")
+
+    def choose_lesson(self, name):
+        """The lesson `name` chosen in the list, as by the keyboard or the mouse; Play at its
+        fastest."""
+        self.js("const l = document.getElementById('LessonList'); l.value = arguments[0];"
+                "l.dispatchEvent(new Event('change'));"
+                "const p = document.getElementById('ScriptPace'); p.value = '20';"
+                "p.dispatchEvent(new Event('change'));", name)
+
+    def question_shown(self):
+        return self.js("return document.getElementById('CleanStartQuestion').open")
+
+    def play_to_end(self, name, seconds=60):
+        """Waits until every line of script `name` has played, dismissing its messages on the
+        way; returns them, as mnemora-lab run writes them to stderr."""
+        messages = []
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            if self.message_shown():
+                messages.append("message: " + self.dismiss_message() + "\n")
+            if self.text("nextLine") == "every line of %s has played" % name:
+                return "".join(messages)
+            time.sleep(0.05)
+        raise AssertionError("timed out waiting until every line of %s has played" % name)
+
+    def play_script(self, folder, name, script):
+        """A script of the user's own, `name` in `folder`, chosen with "Play script…"; it
+        plays at once, at the fastest pace."""
+        path = os.path.join(folder, name)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(script)
+        self.js("const p = document.getElementById('ScriptPace'); p.value = '20';"
+                "p.dispatchEvent(new Event('change'));")
+        self.el("ScriptFile").send_keys(path)
+
     def shoot(self, name):
         os.makedirs(ARGS.out, exist_ok=True)
         self.driver.save_screenshot(os.path.join(ARGS.out, name + ".png"))
@@ -275,31 +315,33 @@ class PageTest(unittest.TestCase):
     def test_each_shipped_lesson_prints_what_the_lab_prints(self):
         p = self.page
         lessons = sorted(os.listdir(os.path.join(ARGS.data, "lessons")))
+        # After the list's prompt, each lesson under its headline: the comment of its first line.
         shown = p.js("return Array.from(document.getElementById('LessonList').options)"
-                     ".map(o => o.value)")
-        self.assertEqual(shown, lessons)
+                     ".map(o => [o.value, o.textContent])")
+        self.assertEqual(shown[0], ["", "Choose a lesson…"])
+        self.assertEqual([value for value, _ in shown[1:]], lessons)
         for name in lessons:
             with self.subTest(lesson=name):
                 p.reload()
-                p.js("const l = document.getElementById('LessonList'); l.value = arguments[0];"
-                     "l.dispatchEvent(new Event('change'));"
-                     "document.getElementById('ScriptPace').value = '20';", name)
+                p.choose_lesson(name)
+                with open(os.path.join(ARGS.data, "lessons", name), encoding="utf-8") as f:
+                    script = f.read()
+                headline = script.splitlines()[0].lstrip("# ")
+                self.assertEqual(dict(shown)[name], headline)
+                # Chosen, it is loaded, ready for Play; nothing has played yet.
+                self.assertEqual(p.text("Headline"), headline)
+                self.assertEqual(p.text("scriptLine"),
+                                 "%s: %d lines" % (name, len(script.splitlines())))
+                self.assertEqual(p.text("nextLine"), "next: line 1")  # the headline's line
+                self.assertEqual(p.value("Text2"), "")
                 p.click("PlayPause")
-                messages = []
-                end = time.monotonic() + 60
-                while time.monotonic() < end:
-                    if p.message_shown():
-                        messages.append("message: " + p.dismiss_message() + "\n")
-                    if p.text("nextLine") == "every line of %s has played" % name:
-                        break
-                    time.sleep(0.05)
+                self.assertFalse(p.question_shown())  # nothing to lose on a fresh page
+                messages = p.play_to_end(name)
                 if name == lessons[0]:
                     p.shoot("lesson")
-                with open(os.path.join(ARGS.data, "lessons", name), encoding="utf-8") as f:
-                    out, err = lab_run(f.read())
-                self.assertEqual(p.text("nextLine"), "every line of %s has played" % name)
-                self.assertEqual(p.text("Printed") + "\n", out)
-                self.assertEqual("".join(messages), err)
+                out, err = lab_run(script)
+                self.assertEqual(p.printed_json(), out)
+                self.assertEqual(messages, err)
 
     def test_step_and_run_to_rest_press_the_update_button(self):
         p = self.page
@@ -321,6 +363,234 @@ class PageTest(unittest.TestCase):
             prints[2], updates, "" if updates == "1" else "s"))
         self.assertEqual(p.text("RunToRest"), "Run to rest")
         self.assertFalse(p.js("return document.getElementById('frmMain').inert"))
+        # The run's text stays until a letter, noise or Reset begins another count of Updates.
+        p.click("Command3")
+        self.assertNotEqual(p.text("run"), "")
+        for command in ["Command5", "Command2"]:  # apply noise, Reset
+            p.click("RunToRest")
+            p.wait(lambda: not p.text("run").startswith("running"), "the run ends", 60)
+            p.click(command)
+            self.assertEqual(p.text("run"), "", command)
+        p.click("RunToRest")
+        p.wait(lambda: not p.text("run").startswith("running"), "the run ends", 60)
+        p.type_into("Text1", "B" + Keys.ENTER)
+        self.assertEqual(p.text("run"), "")
+
+    def test_a_lesson_starts_clean_and_asks_first_when_that_would_lose_something(self):
+        p = self.page
+        name = "recall.txt"
+        with open(os.path.join(ARGS.data, "lessons", name), encoding="utf-8") as f:
+            script = f.read()
+        headline = script.splitlines()[0].lstrip("# ")
+        red = sum(json.loads(lab_run("letter A\nprint grid\n")[0])["value"])
+        question = ("\u201c%s\u201d starts from Mnemora as it opens, so that it shows what it "
+                    "says. Starting afresh loses 1 stored pattern (A) and %d red cells on the "
+                    "grid.\n\n\u201cPlay from here\u201d plays it on what the windows hold "
+                    "instead." % (headline, red))
+        clean = lab_run(script)
+        with tempfile.TemporaryDirectory() as folder:
+            memory = os.path.join(folder, "a.memory")
+            lab_run("letter A\nlearn\nsave %s\n" % memory)
+            with open(memory, "rb") as f:
+                memory_of_the_lab = f.read()
+            from_here = lab_run(script, memory=memory)
+        self.assertNotEqual(clean[0], from_here[0])
+        saved = os.path.join(p.downloads, "lesson.memory")
+        # What is pressed, what is answered, and what the lesson then prints (None: nothing).
+        cases = [("PlayPause", "QuestionCancel", None),
+                 ("PlayPause", Keys.ESCAPE, None),
+                 ("PlayPause", "StartAfresh", clean),
+                 ("PlayPause", Keys.ENTER, clean),  # Start afresh holds the focus
+                 ("PlayPause", "QuestionFromHere", from_here),
+                 ("PlayPause", "SaveFirst", clean),
+                 ("StepLine", "StartAfresh", None),
+                 ("PlayFromHere", None, from_here)]
+        for press, answer, expected in cases:
+            with self.subTest(press=press, answer=answer):
+                p.reload()
+                p.type_into("Text1", "A" + Keys.ENTER)
+                p.click("Command1")
+                p.choose_lesson(name)
+                if os.path.exists(saved):
+                    os.remove(saved)
+                p.click(press)
+                if answer is None:
+                    self.assertFalse(p.question_shown())
+                else:
+                    self.assertTrue(p.question_shown())
+                    self.assertEqual(p.text("questionText"), question)
+                    # It asks without holding the page: the main window still takes input.
+                    self.assertFalse(p.js("return document.getElementById('CleanStartQuestion')"
+                                          ".matches(':modal')"))
+                    self.assertFalse(p.js("return document.getElementById('frmMain').inert"))
+                    self.assertEqual(p.js("return document.activeElement.id"), "StartAfresh")
+                    self.assertFalse(p.el("PlayPause").is_enabled())
+                    self.assertFalse(p.el("PlayFromHere").is_enabled())
+                    if press == "PlayPause" and answer == "QuestionCancel":
+                        p.shoot("clean-start-question")
+                    if answer not in (Keys.ESCAPE, Keys.ENTER):
+                        p.click(answer)
+                    else:
+                        p.driver.switch_to.active_element.send_keys(answer)
+                    self.assertFalse(p.question_shown())
+                if press == "StepLine":
+                    # Started afresh, and the one line played.
+                    p.wait(lambda: p.text("scriptLine") == "line 1: ", "a line plays")
+                    self.assertEqual(p.value("Text2"), "")
+                    self.assertEqual(p.text("nextLine"), "next: line 2: letter A")
+                    continue
+                if expected is None:
+                    # Nothing played and nothing lost; Play is offered again.
+                    self.assertEqual(p.value("Text2"), "1")
+                    self.assertEqual(p.text("nextLine"), "next: line 1")
+                    self.assertTrue(p.el("PlayPause").is_enabled())
+                    self.assertEqual(p.js("return document.activeElement.id"), press)
+                    continue
+                messages = p.play_to_end(name)
+                self.assertEqual(p.printed_json(), expected[0])
+                self.assertEqual(messages, expected[1])
+                if answer == "SaveFirst":
+                    p.wait(lambda: os.path.exists(saved), "the memory is downloaded")
+                    with open(saved, "rb") as f:
+                        self.assertEqual(f.read(), memory_of_the_lab)
+
+    def test_prints_read_as_prose_with_their_pictures(self):
+        p = self.page
+        script = ("letter A\nlearn\nprint grid\nprint count\nprint energy\nprint overlaps\n"
+                  "print weights\nprint rest\nprint time\n")
+        out, _ = lab_run(script)
+        values = [json.loads(line)["value"] for line in out.splitlines()]
+        grid, weights = values[0], values[4]
+        low = min(min(row) for row in weights)
+        high = max(max(row) for row in weights)
+        number = lambda v: ("%.3f" % v).replace("-", "\u2212")
+        with tempfile.TemporaryDirectory() as folder:
+            p.play_script(folder, "prose.txt", script)
+            p.play_to_end("prose.txt")
+        # The lab's lines stay with the prints, byte for byte.
+        self.assertEqual(p.printed_json(), out)
+        shown = p.js("""
+            return Array.from(document.querySelectorAll('#Printed li')).map((li) => {
+                const canvas = li.querySelector('canvas');
+                const item = {prose: li.querySelector('.prose').textContent};
+                if (canvas) {
+                    const g = canvas.getContext('2d');
+                    const d = g.getImageData(0, 0, canvas.width, canvas.height).data;
+                    const pixels = [];
+                    for (let k = 0; k < d.length; k += 4) pixels.push([d[k], d[k + 1], d[k + 2]]);
+                    Object.assign(item, {width: canvas.width, height: canvas.height, pixels,
+                                         role: canvas.getAttribute('role'),
+                                         label: canvas.getAttribute('aria-label')});
+                }
+                return item;
+            });""")
+        self.assertEqual([item["prose"] for item in shown], [
+            "Grid: the letter A, %d of 156 cells red" % sum(grid),
+            "Stored patterns: 1",
+            "Energy: \u221212,168",  # -156 * 156 / 2: the grid shows the one pattern stored
+            "Overlap with A: m = 1.000 (0 cells differ)",
+            "Weights: from %s to %s (156 \u00d7 156)" % (number(low), number(high)),
+            "Where it stands: fixed point",
+            "Time: 0"])
+        # The grid and the weights come with their pictures, the other prints without.
+        self.assertEqual([("width" in item) for item in shown],
+                         [True, False, False, False, True, False, False])
+        picture = shown[0]
+        self.assertEqual((picture["width"], picture["height"]), (13, 12))
+        self.assertEqual((picture["role"], picture["label"]), ("img", shown[0]["prose"]))
+        self.assertEqual(picture["pixels"],
+                         [[255, 0, 0] if on else [224, 224, 224] for on in grid])
+        picture = shown[4]
+        self.assertEqual((picture["width"], picture["height"]), (156, 156))
+        signs = [(r > b) - (r < b) for r, _, b in picture["pixels"]]
+        self.assertEqual(signs, [(w > 0) - (w < 0) for row in weights for w in row])
+        p.shoot("prose-prints")
+
+    def legend(self):
+        return self.page.js("return Array.from(document.querySelectorAll('#OverlapLegend li'))"
+                            ".map(li => [li.textContent, li.dataset.colour, li.dataset.mark])")
+
+    def test_the_overlap_plot_names_its_patterns_in_colours_and_marks(self):
+        p = self.page
+        palette = ["#cc6677", "#332288", "#ddcc77", "#117733", "#88ccee", "#882255", "#44aa99",
+                   "#999933", "#aa4499"]  # Paul Tol's muted colours, as the desktop's
+        store = lambda letters: p.js("""
+            const $ = (id) => document.getElementById(id);
+            for (const letter of arguments[0]) {
+                $("Text1").value = letter;
+                $("Command4").click();
+                $("Command1").click();
+            }""", letters)
+        # A, B, a pattern drawn by hand, and A again.
+        store("AB")
+        p.click("Command7")  # Clear
+        p.js("document.querySelectorAll('#grid button')[0].click()")
+        p.click("Command1")
+        store("A")
+        names = ["A", "B", "pattern 3", "A (2)"]
+        p.wait(lambda: len(self.legend()) == 4, "the legend shows four patterns")
+        self.assertEqual(self.legend(),
+                         [[n, c, "circle"] for n, c in zip(names, palette)])
+        self.assertEqual(p.js("return Array.from(document.querySelectorAll("
+                              "'#StoredPatterns .name')).map(e => e.textContent)"), names)
+        self.assertEqual(p.text("overlapTitle"), "Overlap m with each stored pattern")
+        p.shoot("legend")
+        # From the tenth, the colours come again with the next mark.
+        store("CDEFGH")
+        p.wait(lambda: len(self.legend()) == 10, "the legend shows ten patterns")
+        self.assertEqual(self.legend()[8:], [["G", palette[8], "circle"],
+                                             ["H", palette[0], "square"]])
+        # Beyond 26, the eight nearest the state, in the order learned, coloured by their place.
+        store("IJKLMNOPQRSTUVWXY")
+        p.wait(lambda: len(self.legend()) == 8, "the legend shows eight patterns")
+        self.assertEqual(p.text("overlapTitle"),
+                         "Overlap m with the 8 of 27 stored patterns nearest the state")
+        legend = self.legend()
+        self.assertEqual([c for _, c, _ in legend], palette[:8])
+        self.assertIn("Y", [n for n, _, _ in legend])  # the grid shows Y
+        drawn = json.loads(p.el("OverlapPlot").get_attribute("data-drawn"))
+        self.assertEqual(len(drawn), 8)
+
+    def drawn(self, plot):
+        """What `plot` drew, each series' marks and lines as [Update, value] pairs."""
+        return json.loads(self.page.el(plot).get_attribute("data-drawn") or "[]")
+
+    def updates_drawn(self, plot):
+        """The Updates of the marks of the first series of `plot`."""
+        series = self.drawn(plot)
+        return [x for x, _ in series[0]["marks"]] if series else []
+
+    def test_every_update_is_a_point_and_only_successive_ones_are_joined(self):
+        p = self.page
+        with tempfile.TemporaryDirectory() as folder:
+            p.play_script(folder, "settle.txt", "letter A\nlearn\nnoise 30\nupdate 3\n")
+            p.play_to_end("settle.txt")
+        # The three Updates of one line are three points, joined to the start by one line.
+        p.wait(lambda: self.updates_drawn("EnergyPlot") == [0, 1, 2, 3], "four points are drawn")
+        for plot in ["EnergyPlot", "OverlapPlot"]:
+            series = self.drawn(plot)[0]
+            self.assertEqual([x for x, _ in series["marks"]], [0, 1, 2, 3], plot)
+            self.assertEqual(len(series["lines"]), 1, plot)
+            self.assertEqual(series["lines"][0], series["marks"], plot)
+        # Past the most points the history holds, every other point goes: those left are
+        # marks, never joined, and the Updates after them are joined again.
+        p.js("for (let n = 0; n < 300; ++n) document.getElementById('Command3').click();")
+        p.wait(lambda: self.updates_drawn("EnergyPlot")[-1:] == [303], "Update 303 is drawn")
+        for plot in ["EnergyPlot", "OverlapPlot"]:
+            series = self.drawn(plot)[0]
+            xs = [x for x, _ in series["marks"]]
+            self.assertEqual(xs[0], 0, plot)
+            self.assertEqual(xs, sorted(set(xs)), plot)
+            gaps = {b - a for a, b in zip(xs, xs[1:])}
+            self.assertEqual(gaps, {1, 2}, plot)
+            joined = {(line[k][0], line[k + 1][0]) for line in series["lines"]
+                      for k in range(len(line) - 1)}
+            for line in series["lines"]:
+                for point in line:
+                    self.assertIn(point, series["marks"], plot)
+            # Exactly the neighbours one Update apart are joined.
+            self.assertEqual(joined, {(a, b) for a, b in zip(xs, xs[1:]) if b - a == 1}, plot)
+        p.shoot("runs-joined")
 
     def test_keyboard_and_screen_reader_access(self):
         p = self.page

@@ -105,6 +105,14 @@ enum class LessonStart {
 /// CleanStartLoss first when the user is to be asked.
 void StartPlayback(Playback& playback, Session& session, LessonStart start);
 
+/// What a window asks before starting `playback` clean (StartPlayback) would lose `loss`
+/// (CleanStartLoss), for the script that messages call `name`: "\u201cHEADLINE\u201d starts from
+/// Mnemora as it opens, so that it shows what it says. Starting afresh loses LOSS.", a blank
+/// line, and "\u201cPlay from here\u201d plays it on what the windows hold instead." The script is
+/// named by its Headline, or by `name` when it has none. Reads its arguments only.
+std::string CleanStartQuestion(const Playback& playback, const std::string& name,
+                               const std::string& loss);
+
 /// How long the Updates of one line played in the window may run before they stop, so that a
 /// huge `update K` cannot hang the window.
 inline constexpr std::chrono::seconds LongestWindowLine{2};
