@@ -14,7 +14,6 @@
 #include <QValueAxis>
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 
 namespace mnemora::ui {
 namespace {
@@ -305,25 +304,10 @@ QString InspectorPlots::OverlapTitle() const {
 }
 
 void InspectorPlots::ChoosePatterns(const session::Inspection& inspection) {
-    const std::vector<session::Overlap>& overlaps = inspection.Overlaps();
-    const int stored = static_cast<int>(overlaps.size());
-    std::vector<int> chosen(static_cast<std::size_t>(stored));
-    std::iota(chosen.begin(), chosen.end(), 0);
-    const bool all = stored <= MostPatternsShown;
-    if (!all) {
-        // The nearest by |m|, pattern or inverse; drawn in the order learned.
-        std::stable_sort(chosen.begin(), chosen.end(), [&](int a, int b) {
-            return std::abs(overlaps[static_cast<std::size_t>(a)].M) >
-                   std::abs(overlaps[static_cast<std::size_t>(b)].M);
-        });
-        chosen.resize(static_cast<std::size_t>(MostNearShown));
-        std::sort(chosen.begin(), chosen.end());
-    }
-    overlapChart_->setTitle(
-        all ? QStringLiteral("Overlap m with each stored pattern")
-            : QStringLiteral("Overlap m with the %1 of %2 stored patterns nearest the state")
-                  .arg(MostNearShown)
-                  .arg(stored));
+    const session::PlottedPatterns plotted = session::PatternsToPlot(inspection.Overlaps());
+    const std::vector<int>& chosen = plotted.Patterns;
+    const bool all = plotted.All;
+    overlapChart_->setTitle(QString::fromStdString(plotted.Title));
     while (shown_.size() > chosen.size()) {
         Shown& gone = shown_.back();
         overlapChart_->removeSeries(gone.marks);

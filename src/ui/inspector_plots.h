@@ -7,8 +7,9 @@
 //
 // Each stored pattern has a colour and a mark of its own (a qualitative palette of nine
 // colours with three marks, so that up to 27 stay apart) and its name in the legend ("A",
-// "A (2)", "pattern 3"); the one nearest the state is drawn bold. With more patterns than
-// MostPatternsShown, only the MostNearShown nearest are drawn, and the plot says so.
+// "A (2)", "pattern 3"); the one nearest the state is drawn bold. Which patterns are drawn,
+// and the title then, come from session::PatternsToPlot: with more than MostPatternsShown, only
+// the MostNearShown nearest, and the plot says so.
 #pragma once
 
 #include <QString>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "session/inspection.h"
+#include "session/plotted_patterns.h"
 #include "ui/zoom.h"
 
 class QChart;
@@ -32,9 +34,9 @@ class InspectorPlots : public QWidget, public Zoomable {
     Q_OBJECT
   public:
     /// Up to this many stored patterns, every one is drawn.
-    static constexpr int MostPatternsShown = 26;
+    static constexpr int MostPatternsShown = static_cast<int>(session::MostPatternsPlotted);
     /// With more, the ones nearest the state, this many.
-    static constexpr int MostNearShown = 8;
+    static constexpr int MostNearShown = static_cast<int>(session::MostNearPlotted);
     /// The most stretches of joined points drawn as lines per series (the latest ones); older
     /// ones keep their marks.
     static constexpr int MostLines = 16;
