@@ -113,8 +113,11 @@ std::string Mt19937PolynomialHeader(const std::vector<int>& exponents) {
     // Four spaces in, up to 100 columns (clang-format would align the numbers in columns).
     std::string line = "   ";
     for (std::size_t k = 0; k < exponents.size(); ++k) {
-        const std::string item =
-            " " + std::to_string(exponents[k]) + (k + 1 < exponents.size() ? "," : "};");
+        // Appended piece by piece: GCC 12 at -O3 warns of an overlapping copy (-Wrestrict)
+        // that is not there in " " + std::to_string(...).
+        std::string item = " ";
+        item += std::to_string(exponents[k]);
+        item += k + 1 < exponents.size() ? "," : "};";
         if (line.size() + item.size() > 100) {
             text += "\n" + line;
             line = "   ";
