@@ -266,26 +266,27 @@ Rest DenseRestOf(const Session& session) {
     return recall.State == start ? Rest::TwoCycle : Rest::Moving;
 }
 
-std::string DenseEnergyJson(const Session& session) {
+DenseEnergyText DenseEnergyOf(const Session& session) {
     const DenseSettings& settings = *session.Lab->Dense;
     const std::vector<std::int16_t> state = StateOf(session);
-    double energy = 0.0;
+    const bool logarithmic = DenseEnergyIsLogarithmic(settings);
+    double energy = -INFINITY;
     if (session.Lab->Run != nullptr) {
         DenseRecall recall = session.Lab->Run->Recall;
         SetDenseState(session.Lab->Run->Memory, recall, state);
         energy = DenseEnergy(session.Lab->Run->Memory, recall);
-    } else {
-        const DenseOutcome made = MemoryOf(session, settings);
-        if (!made.Memory) {
-            return "{\"print\": \"energy\", \"value\": null, \"scale\": \"E\"}";
-        }
+    } else if (const DenseOutcome made = MemoryOf(session, settings); made.Memory) {
         energy = DenseEnergy(*made.Memory, StartDenseRecall(*made.Memory, state));
     }
-    const bool logarithmic = DenseEnergyIsLogarithmic(settings);
     // ln(-E) of no pattern is -infinity, which JSON has no number for.
     const std::string value = std::isfinite(energy) ? ShortestText(energy) : "null";
-    return "{\"print\": \"energy\", \"value\": " + value +
-           ", \"scale\": " + JsonString(logarithmic ? "ln(-E)" : "E") + "}";
+    DenseEnergyText text;
+    text.Json = "{\"print\": \"energy\", \"value\": " + value +
+                ", \"scale\": " + JsonString(logarithmic ? "ln(-E)" : "E") + "}";
+    const std::string spoken = std::isfinite(energy) ? value : "none (no pattern stored)";
+    text.Prose =
+        logarithmic ? "ln(-E), the log of minus the energy: " + spoken : "Energy: " + spoken;
+    return text;
 }
 
 }  // namespace mnemora::session

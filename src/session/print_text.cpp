@@ -186,11 +186,12 @@ PrintText TimeStep(const Session& session, bool prose) {
 
 PrintText EnergyOf(const Session& session, bool prose) {
     if (HasDenseMemory(session)) {
+        DenseEnergyText text = DenseEnergyOf(session);
         PrintText print;
         print.What = PrintWhat::Energy;
-        print.Json = DenseEnergyJson(session);
+        print.Json = std::move(text.Json);
         if (prose) {
-            print.Prose = "Energy of the dense memory: " + print.Json;
+            print.Prose = std::move(text.Prose);
         }
         return print;
     }

@@ -1,11 +1,13 @@
 // The dense rules in scripts: their lines read and refused, and known recalls of the letters.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "session/dense_choice.h"
+#include "session/print_text.h"
 #include "session/script.h"
 #include "session_test_support.h"
 
@@ -157,6 +159,19 @@ TEST(DenseRule, AnEmptyExponentialMemoryHasNoLogEnergyAndContinuousModeIsRefused
     EXPECT_EQ(run.err,
               "line 6: the dense memories recall in the discrete dynamics (choose \"mode "
               "discrete\"; the modern memory's continuous state is its own)\n");
+}
+
+TEST(DenseRule, TheEnergyProseSaysItsScale) {
+    auto records = std::make_unique<SessionRecords>();
+    StartSession(*records, MNEMORA_SHIPPED_PATTERN_FILE);
+    Session session = records->Refs();
+    // One pattern, the state on it: ln(-E) = ln e^(1 * 156) = 156; E = -156^3 for the cubic.
+    ASSERT_EQ(testing::RunScriptText("rule dense-exp\nletter A\nlearn\n", session).status, 0);
+    EXPECT_EQ(EnergyPrint(session).Prose, "ln(-E), the log of minus the energy: 156");
+    ASSERT_EQ(testing::RunScriptText("rule dense-poly\n", session).status, 0);
+    EXPECT_EQ(EnergyPrint(session).Prose, "Energy: -3796416");
+    EXPECT_EQ(EnergyPrint(session).Json,
+              "{\"print\": \"energy\", \"value\": -3796416, \"scale\": \"E\"}");
 }
 
 TEST(DenseRule, AClassicalRuleEndsTheDenseMemory) {

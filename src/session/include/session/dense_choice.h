@@ -82,9 +82,15 @@ void PressDenseUpdate(Session& session);
 /// memory's continuous v is carried along but not compared. Reads the session.
 Rest DenseRestOf(const Session& session);
 
-/// `print energy`'s value with a dense memory: {"print": "energy", "value": V, "scale": S},
-/// S "E" for the memory's own energy (the polynomials' and the modern memory's) or "ln(-E)"
-/// for the exponential's, whose energy runs far beyond double precision. Reads the session.
-std::string DenseEnergyJson(const Session& session);
+/// `print energy` with a dense memory: the JSON line {"print": "energy", "value": V,
+/// "scale": S}, S "E" for the memory's own energy (the polynomials' and the modern memory's)
+/// or "ln(-E)" for the exponential's, whose energy runs far beyond double precision (V null
+/// where it is -infinity, with no pattern stored); and its prose, "Energy: V" or
+/// "ln(-E), the log of minus the energy: V". Reads the session.
+struct DenseEnergyText {
+    std::string Json;
+    std::string Prose;
+};
+DenseEnergyText DenseEnergyOf(const Session& session);
 
 }  // namespace mnemora::session
