@@ -257,10 +257,11 @@ void BM_FieldStep(benchmark::State& st, LearningRule rule, FieldRule field) {
 // stored, then every one with 10 % noise run to rest under discrete sequential dynamics.
 void BM_CapacityTrial(benchmark::State& st, LearningRule rule, FieldRule field, int patterns) {
     lab::CapacityOptions options = lab::DefaultCapacityOptions();
-    options.Rules = {{rule, {}}};
+    options.Rules = {{rule, {}, std::nullopt}};
     options.Fields = {field};
     options.Dynamics = {lab::DynamicsSetting{}};
-    options.Loads = {false, {{1.0, static_cast<double>(patterns), 1.0}}, std::to_string(patterns)};
+    options.Loads = {
+        false, {{1.0, static_cast<double>(patterns), 1.0, false}}, std::to_string(patterns)};
     const std::size_t last = static_cast<std::size_t>(patterns) - 1;
     for (auto _ : st) {
         lab::CapacityResult result = lab::EmptyResult(options);

@@ -11,6 +11,7 @@
 #include <random>
 #include <thread>
 
+#include "engine/dense_memory.h"
 #include "engine/discrete_runs.h"
 #include "engine/learning_rules.h"
 #include "patterns/letters.h"
@@ -44,13 +45,20 @@ class RuleMemory {
   public:
     RuleMemory(const RuleSetting& rule, int neurons)
         : rule_(rule),
-          net_(neurons),
-          projection_(rule.Kind == LearningRule::Projection ? neurons : 0) {}
+          net_(rule.Dense ? 1 : neurons),
+          projection_(rule.Kind == LearningRule::Projection && !rule.Dense ? neurons : 0),
+          neurons_(neurons) {}
 
     // The weights of the first `count` of `stored`, made from those of the ones before where
-    // the rule allows.
+    // the rule allows; a dense memory of them, made afresh.
     void StoreFirst(const std::vector<Pattern>& stored, int count) {
         const int n = net_.N;
+        if (rule_.Dense) {
+            const std::vector<std::int16_t> states = Flat(stored, static_cast<std::size_t>(count));
+            // The options have checked that the memory takes the largest P.
+            Dense = std::move(MakeDenseMemory(*rule_.Dense, {states, neurons_}).Memory);
+            return;
+        }
         switch (rule_.Kind) {
             case LearningRule::Hebb:
                 // The learn command's running average, as the window stores them.
@@ -87,13 +95,48 @@ class RuleMemory {
 
     long Refused = 0;
     PerceptronOutcome Perceptron;
+    /// The dense rules' memory.
+    std::optional<DenseMemory> Dense;
 
   private:
     RuleSetting rule_;
     SizedNetwork net_;
     GrowingProjection projection_;
+    int neurons_ = 0;
     int stored_ = 0;
 };
+
+// A run of a dense memory from `start`: Updates in `timing` until the state sigma is the one
+// of one step back (a fixed point) or two (a 2-cycle), or `stepLimit` presses. The modern
+// memory's continuous v goes on from step to step, and is not compared.
+RunOutcome DenseRunToRest(const DenseMemory& memory, const Pattern& start, UpdateTiming timing,
+                          int stepLimit, Pattern& state) {
+    DenseRecall recall = StartDenseRecall(memory, start);
+    Pattern back1 = recall.State;
+    Pattern back2;
+    RunOutcome outcome;
+    for (int step = 1; step <= stepLimit; ++step) {
+        if (timing == UpdateTiming::Parallel) {
+            UpdateDenseTwoPhase(memory, recall);
+        } else {
+            UpdateDenseInPlace(memory, recall);
+        }
+        outcome.Steps = step;
+        outcome.Previous = back1;
+        if (recall.State == back1) {
+            outcome.end = RunOutcome::End::FixedPoint;
+            break;
+        }
+        if (step >= 2 && recall.State == back2) {
+            outcome.end = RunOutcome::End::TwoCycle;
+            break;
+        }
+        back2.swap(back1);
+        back1 = recall.State;
+    }
+    state = recall.State;
+    return outcome;
+}
 
 // The tallies of one run that ended in `end` after `steps` presses in `state`, `previous` one
 // press before, from the stored `pattern`.
@@ -141,8 +184,24 @@ void RunLoad(const CapacityOptions& options, std::vector<RuleMemory>& memories,
                     [](const DynamicsSetting& d) { return d.Mode == UpdateMode::Continuous; });
     auto tally = tallies.begin();
     DiscreteRun run;
+    Pattern state;
     for (RuleMemory& memory : memories) {
         memory.StoreFirst(stored, count);
+        if (memory.Dense) {
+            // One setting per dynamics (CapacitySettings), every one discrete.
+            for (const DynamicsSetting& dynamics : options.Dynamics) {
+                tally->Offered += count;
+                tally->Learnings += 1;
+                tally->Converged += 1;
+                for (std::size_t k = 0; k < firsts.size(); ++k) {
+                    const RunOutcome outcome = DenseRunToRest(
+                        *memory.Dense, starts[k], dynamics.Timing, options.StepLimit, state);
+                    Count(*tally, outcome.end, outcome.Steps, state, outcome.Previous, firsts[k]);
+                }
+                ++tally;
+            }
+            continue;
+        }
         const SizedNetwork& net = memory.Net();
         const WeightsShape shape = ShapeOfWeights(net);
         std::unique_ptr<SizedNetwork> scratch;

@@ -122,8 +122,8 @@ std::variant<std::vector<RuleSetting>, std::string> ChooseRules(
     for (const std::string& item : items) {
         if (item == "all") {
             for (const LearningRule rule : AllLearningRules) {
-                add({rule,
-                     rule == LearningRule::DiederichOpper ? perceptron : PerceptronSettings{}});
+                add({rule, rule == LearningRule::DiederichOpper ? perceptron : PerceptronSettings{},
+                     std::nullopt});
             }
             continue;
         }
@@ -135,17 +135,33 @@ std::variant<std::vector<RuleSetting>, std::string> ChooseRules(
     }
     if (rules.empty()) {
         return std::string(
-            "storage rules among hebb, projection, storkey, diederich-opper and "
-            "all, separated by commas");
+            "storage rules among hebb, projection, storkey, diederich-opper, dense-poly[:N], "
+            "dense-rpoly[:N], dense-exp[:B], modern[:B][:one-step] and all, separated by "
+            "commas");
     }
     return rules;
 }
 
-// A list of values and ranges A:B[:STEP] of whole numbers of patterns or of loads.
+// A list of values and ranges A:B[:STEP] of whole numbers of patterns or of loads, and for
+// numbers of patterns logarithmic ranges log:A:B:K.
 std::optional<std::vector<LoadRange::Item>> ReadRangeItems(const std::string& text, bool loads) {
     std::vector<LoadRange::Item> items;
     for (const std::string& item : SplitList(text)) {
         const std::vector<std::string> parts = SplitList(item, ':');
+        if (!parts.empty() && parts[0] == "log") {
+            if (loads || parts.size() != 4) {
+                return std::nullopt;
+            }
+            const auto first = WholeNumber(parts[1], 1, MostDensePatterns);
+            const auto last = WholeNumber(parts[2], 1, MostDensePatterns);
+            const auto count = WholeNumber(parts[3], 2, MostLogPoints);
+            if (!first || !last || !count || *last <= *first) {
+                return std::nullopt;
+            }
+            items.push_back({static_cast<double>(*first), static_cast<double>(*last),
+                             static_cast<double>(*count), true});
+            continue;
+        }
         if (parts.empty() || parts.size() > 3) {
             return std::nullopt;
         }
@@ -154,7 +170,7 @@ std::optional<std::vector<LoadRange::Item>> ReadRangeItems(const std::string& te
             std::optional<double> value;
             if (loads) {
                 value = DecimalNumber(part, 0.0, 64.0);
-            } else if (const auto whole = WholeNumber(part, 1, MostPatterns)) {
+            } else if (const auto whole = WholeNumber(part, 1, MostDensePatterns)) {
                 value = static_cast<double>(*whole);
             }
             if (!value) {
@@ -162,7 +178,7 @@ std::optional<std::vector<LoadRange::Item>> ReadRangeItems(const std::string& te
             }
             values.push_back(*value);
         }
-        LoadRange::Item read{values[0], values[0], loads ? 0.0 : 1.0};
+        LoadRange::Item read{values[0], values[0], loads ? 0.0 : 1.0, false};
         if (values.size() >= 2) {
             read.Last = values[1];
             if (read.Last < read.First) {
@@ -263,14 +279,18 @@ void Declare(CommandLine& line, CapacityArguments& given) {
             return std::string();
         });
     line.Option("--patterns", "LIST",
-                "numbers of stored patterns P: PMAX alone for 1, 2, ..., PMAX, or values and "
-                "ranges A:B[:STEP], separated by commas; 1-65536",
+                "numbers of stored patterns P: PMAX alone for 1, 2, ..., PMAX, or values, "
+                "ranges A:B[:STEP] and logarithmic ranges log:A:B:K (K values from A to B "
+                "evenly spaced in log P, each rounded to the nearest whole number, those "
+                "rounded alike once), separated by commas; 1-65536, up to 1000000 for the "
+                "dense rules; K 2-10000",
                 "100", [&given](const std::string& value) {
                     auto items = ReadRangeItems(value, false);
                     if (!items) {
                         return std::string(
-                            "numbers of patterns from 1 to 65536: PMAX, or values and "
-                            "ranges A:B[:STEP] separated by commas");
+                            "numbers of patterns from 1 to 65536 (1000000 for the dense rules): "
+                            "PMAX, or values, ranges A:B[:STEP] and log:A:B:K with A < B and K "
+                            "from 2 to 10000, separated by commas");
                     }
                     if (items->size() == 1 && value.find(':') == std::string::npos) {
                         items->front().First = 1;  // PMAX alone: 1, 2, ..., PMAX
@@ -350,7 +370,10 @@ void Declare(CommandLine& line, CapacityArguments& given) {
                 });
     line.Option("--rule", "LIST",
                 "comma-separated storage rules, each NAME or NAME:KEY=VALUE:...: hebb, projection, "
-                "storkey, diederich-opper[:margin=K][:sweeps=N], all",
+                "storkey, diederich-opper[:margin=K][:sweeps=N], all (the four classical rules); "
+                "or a dense memory, NAME[:PARAMETER...]: dense-poly[:N (3)], dense-rpoly[:N (3)] "
+                "(N 2-40), dense-exp[:B (1)], modern[:B (1)][:one-step] (B above 0, at most "
+                "300), discrete dynamics only, its field exact whatever --field says",
                 "all", [&given](const std::string& value) {
                     auto rules = ChooseRules(SplitList(value), given.Perceptron);
                     if (auto* problem = std::get_if<std::string>(&rules)) {
@@ -479,6 +502,14 @@ std::string CrossCheck(CapacityArguments& given) {
                      [](const RuleSetting& r) { return r.Kind == LearningRule::DiederichOpper; })) {
         return "--margin and --sweeps apply to the diederich-opper rule, and it was not chosen";
     }
+    const bool anyDense = std::any_of(options.Rules.begin(), options.Rules.end(),
+                                      [](const RuleSetting& r) { return r.Dense.has_value(); });
+    const bool anyClassical = std::any_of(options.Rules.begin(), options.Rules.end(),
+                                          [](const RuleSetting& r) { return !r.Dense; });
+    if (anyDense && anyContinuous) {
+        return "the dense rules recall in the discrete dynamics, and --dynamics asks for "
+               "continuous ones";
+    }
     if (given.PatternsGiven && given.LoadGiven) {
         return "--patterns and --load cannot both be given";
     }
@@ -498,9 +529,24 @@ std::string CrossCheck(CapacityArguments& given) {
             return "--load " + options.Loads.Text +
                    " gives no number of patterns for N = " + std::to_string(n);
         }
-        if (patterns.back() > MostPatterns) {
-            return "--load " + options.Loads.Text +
-                   " asks for more than 65536 patterns at N = " + std::to_string(n);
+        if (patterns.back() > (anyClassical ? MostPatterns : MostDensePatterns)) {
+            if (!options.Loads.ByLoad) {
+                return "--patterns " + options.Loads.Text +
+                       " asks for more than the 65536 patterns the classical rules store";
+            }
+            return "--load " + options.Loads.Text + " asks for more than " +
+                   std::string(anyClassical ? "65536" : "1000000") +
+                   " patterns at N = " + std::to_string(n);
+        }
+        for (const RuleSetting& rule : options.Rules) {
+            if (!rule.Dense) {
+                continue;
+            }
+            if (const std::string refusal = DenseRefusal(*rule.Dense, n, patterns.back());
+                !refusal.empty()) {
+                return "--rule " + rule.Text() + " at N = " + std::to_string(n) +
+                       " and P = " + std::to_string(patterns.back()) + ": " + refusal;
+            }
         }
     }
     if (options.PatternFile.empty()) {
@@ -519,7 +565,17 @@ std::vector<int> LoadRange::PatternsFor(int neurons) const {
     std::vector<int> patterns;
     const double n = neurons;
     for (const Item& item : Items) {
-        if (!ByLoad) {
+        if (item.Logarithmic) {
+            // K values, the first and the last exactly A and B.
+            const auto count = static_cast<int>(item.Step);
+            for (int k = 0; k < count; ++k) {
+                const double p = k == count - 1
+                                     ? item.Last
+                                     : item.First * std::pow(item.Last / item.First,
+                                                             static_cast<double>(k) / (count - 1));
+                patterns.push_back(static_cast<int>(std::nearbyint(p)));
+            }
+        } else if (!ByLoad) {
             for (double p = item.First; p <= item.Last; p += item.Step) {
                 patterns.push_back(static_cast<int>(p));
             }
@@ -553,7 +609,7 @@ CapacityOptions DefaultCapacityOptions() {
     options.Dynamics = std::get<std::vector<DynamicsSetting>>(
         ChooseDynamics({"discrete"}, {DefaultTimeSteps.begin(), DefaultTimeSteps.end()}));
     for (const LearningRule rule : AllLearningRules) {
-        options.Rules.push_back({rule, {}});
+        options.Rules.push_back({rule, {}, std::nullopt});
     }
     options.Fields.assign(std::begin(AllFields), std::end(AllFields));
     return options;

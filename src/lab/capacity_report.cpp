@@ -46,11 +46,22 @@ Interval WilsonInterval(long successes, long trials) {
     return {successes == 0 ? 0.0 : centre - half, successes == trials ? 1.0 : centre + half};
 }
 
+namespace {
+
+// Whether the experiment has a dense rule, whose parameters have columns of their own.
+bool AnyDense(const CapacityOptions& options) {
+    return std::any_of(options.Rules.begin(), options.Rules.end(),
+                       [](const RuleSetting& r) { return r.Dense.has_value(); });
+}
+
+}  // namespace
+
 void WriteCsv(std::ostream& out, const CapacityOptions& options, const CapacityResult& result) {
+    const bool dense = AnyDense(options);
     out << "rule,field,dynamics,timing,mode,timestep,neurons,patterns,load,trials,runs,recall,"
            "recall_low,recall_high,mean_overlap,mean_steps,fixed_points,two_cycles,step_limit,"
            "two_cycles_on_pattern,step_limit_on_pattern,refused,mean_sweeps,converged";
-    for (const std::string& column : ParameterColumns()) {
+    for (const std::string& column : ParameterColumns(dense)) {
         out << ',' << column;
     }
     out << '\n';
@@ -89,7 +100,7 @@ void WriteCsv(std::ostream& out, const CapacityOptions& options, const CapacityR
                 } else {
                     out << ',';
                 }
-                for (const std::string& value : settings[s].Rule.ParameterValues()) {
+                for (const std::string& value : settings[s].Rule.ParameterValues(dense)) {
                     out << ',' << value;
                 }
                 out << '\n';
@@ -138,9 +149,10 @@ Crossing CrossingOf(const NeuronTallies& tallies, std::size_t setting, double le
 
 void WriteSummaryCsv(std::ostream& out, const CapacityOptions& options,
                      const CapacityResult& result) {
+    const bool dense = AnyDense(options);
     out << "rule,field,dynamics,neurons,trials,p90,p90_low,p90_high,load90,load90_low,"
            "load90_high,p50,p50_low,p50_high,load50,load50_low,load50_high";
-    for (const std::string& column : ParameterColumns()) {
+    for (const std::string& column : ParameterColumns(dense)) {
         out << ',' << column;
     }
     out << '\n';
@@ -159,7 +171,7 @@ void WriteSummaryCsv(std::ostream& out, const CapacityOptions& options,
                     << Optional(c.High) << ',' << Optional(load(c.Patterns)) << ','
                     << Optional(load(c.Low)) << ',' << Optional(load(c.High));
             }
-            for (const std::string& value : settings[s].Rule.ParameterValues()) {
+            for (const std::string& value : settings[s].Rule.ParameterValues(dense)) {
                 out << ',' << value;
             }
             out << '\n';

@@ -336,8 +336,10 @@ QChart* MakePanel(QGraphicsScene& scene, const CapacityOptions& options,
     chart->setBackgroundBrush(Qt::white);
     chart->setMargins(QMargins(4, 4, 4, 4));
     chart->legend()->setVisible(false);
-    chart->setTitle(QString("%1, %2 timing")
-                        .arg(QString::fromStdString(panel.Rule.Name()), TimingName(panel.Timing)));
+    chart->setTitle(
+        QString("%1, %2 timing")
+            .arg(QString::fromStdString(panel.Rule.Dense ? panel.Rule.Text() : panel.Rule.Name()),
+                 TimingName(panel.Timing)));
     QFont titleFont = chart->titleFont();
     titleFont.setBold(true);
     chart->setTitleFont(titleFont);
@@ -637,7 +639,10 @@ std::string WriteNeuronsPlot(const CapacityOptions& options, const CapacityResul
     for (std::size_t s = 0; s < settings.size(); ++s) {
         const QColor colour = CurveColours[s % std::size(CurveColours)];
         auto* line = new QLineSeries(chart);
-        line->setName(QString::fromStdString(settings[s].Name()));
+        // A dense rule's parameters tell its curves apart.
+        line->setName(QString::fromStdString(
+            settings[s].Rule.Dense ? settings[s].Rule.Text() + "," + settings[s].Dynamics.Name()
+                                   : settings[s].Name()));
         QPen pen(colour, 2.0,
                  settings[s].Field == FieldRule::Rounded ? Qt::SolidLine : Qt::DashLine);
         line->setPen(pen);

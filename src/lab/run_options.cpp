@@ -71,6 +71,12 @@ constexpr ScriptAction Actions[] = {
      "the lab's storage rule (not the window's): hebb (the default), projection, storkey or "
      "diederich-opper [margin K (1)] [sweeps N (100)]; the weights are made anew from the "
      "stored patterns, and learn stores by it"},
+    {"rule DENSE",
+     "a dense memory of the stored patterns instead: dense-poly [N (3)], dense-rpoly [N (3)] "
+     "(x^N, max(x, 0)^N; N 2-40), dense-exp [B (1)] (e^(B x)) or modern [B (1)] [one-step] "
+     "(v <- X^T softmax(B X v), one step or to convergence; B above 0, at most 300); discrete "
+     "dynamics in either timing, print energy gives its own (\"scale\" E, or ln(-E) for "
+     "dense-exp), learn stores as the window does, save is refused"},
     {"field rounded|exact",
      "the lab's field (not the window's): rounded after every term (the default) or exact, in "
      "double precision"},

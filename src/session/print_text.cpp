@@ -5,6 +5,7 @@
 
 #include "engine/energy.h"
 #include "engine/update_step.h"
+#include "session/dense_choice.h"
 #include "session/lab_choices.h"
 #include "session/number_text.h"
 #include "session/overlaps.h"
@@ -184,6 +185,16 @@ PrintText TimeStep(const Session& session, bool prose) {
 }
 
 PrintText EnergyOf(const Session& session, bool prose) {
+    if (HasDenseMemory(session)) {
+        DenseEnergyText text = DenseEnergyOf(session);
+        PrintText print;
+        print.What = PrintWhat::Energy;
+        print.Json = std::move(text.Json);
+        if (prose) {
+            print.Prose = std::move(text.Prose);
+        }
+        return print;
+    }
     const double energy = Energy(session.Net);
     PrintText print = Made(PrintWhat::Energy, ShortestText(energy));
     if (prose) {
@@ -193,8 +204,9 @@ PrintText EnergyOf(const Session& session, bool prose) {
 }
 
 PrintText RestOfSession(const Session& session, bool prose) {
-    const std::string rest =
-        RestText(RestOf(session.Net, session.Settings, FieldSettingOf(session)));
+    const std::string rest = RestText(
+        HasDenseMemory(session) ? DenseRestOf(session)
+                                : RestOf(session.Net, session.Settings, FieldSettingOf(session)));
     PrintText print = Made(PrintWhat::Rest, JsonString(rest));
     if (prose) {
         print.Prose = "Where it stands: " + rest;
@@ -229,6 +241,21 @@ PrintText OverlapsOf(const Session& session, bool prose) {
 
 PrintText Rule(const Session& session, bool prose) {
     const LabChoices lab = session.Lab != nullptr ? *session.Lab : LabChoices{};
+    if (lab.Dense) {
+        // The dense rule's words, the parameters in their order.
+        const std::vector<std::string> words = DenseRuleWords(*lab.Dense);
+        std::string text = "{\"rule\": " + JsonString(words[0]) + ", \"parameters\": [";
+        std::string spoken = "Storage rule: " + words[0];
+        for (std::size_t k = 1; k < words.size(); ++k) {
+            text += (k > 1 ? ", " : "") + JsonString(words[k]);
+            spoken += " " + words[k];
+        }
+        PrintText print = Made(PrintWhat::Rule, text + "]}");
+        if (prose) {
+            print.Prose = spoken + " (a dense memory: the field does not apply)";
+        }
+        return print;
+    }
     std::string text = "{\"rule\": " + JsonString(LearningRuleName(lab.Rule));
     if (lab.Rule == LearningRule::DiederichOpper) {
         text += ", \"margin\": " + ShortestText(lab.Perceptron.Margin) +

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <vector>
 
+#include "session/dense_choice.h"
 #include "session/lab_choices.h"
 #include "session/memory_file.h"
 #include "session/neuron_numbers.h"
@@ -86,11 +87,22 @@ void Finished(ScriptControl* control, std::uint64_t total) {
 
 namespace {
 
-// `rule NAME [margin K] [sweeps N]`, the margin and the sweeps for diederich-opper alone.
+// `rule NAME [margin K] [sweeps N]`, the margin and the sweeps for diederich-opper alone; or
+// a dense rule with its parameters (ReadDenseRule).
 ParsedLine ParseRule(const std::vector<std::string>& words, Action action) {
-    const std::string rules = "hebb, projection, storkey or diederich-opper";
+    const std::string rules =
+        "hebb, projection, storkey, diederich-opper, dense-poly, dense-rpoly, dense-exp or modern";
     if (words.size() < 2) {
         return "rule needs " + rules;
+    }
+    if (IsDenseRuleName(words[1])) {
+        auto dense = ReadDenseRule(words[1], {words.begin() + 2, words.end()});
+        if (auto* problem = std::get_if<std::string>(&dense)) {
+            return "rule " + *problem;
+        }
+        action.kind = Action::Kind::Rule;
+        action.Dense = std::get<DenseSettings>(dense);
+        return action;
     }
     const auto rule = LearningRuleNamed(words[1]);
     if (!rule) {
@@ -344,8 +356,97 @@ ParsedLine ParseLine(const std::string& line) {
            "timestep, save, print, rule, field, neurons, pattern)";
 }
 
+// RunAction for everything but a dense memory's actions.
+std::string RunClassicalAction(Session& session, const Action& action, std::ostream& out,
+                               std::ostream& err, ScriptControl* control);
+
+namespace {
+
+// The actions that read or change a dense memory, at any size: the rule chosen, the Updates,
+// energy and rest, save (refused). Returns whether `action` was one of them, with `problem`
+// what makes it impossible.
+bool RunDenseAction(Session& session, const Action& action, std::ostream& out,
+                    ScriptControl* control, std::string& problem) {
+    if (action.kind == Action::Kind::Rule && action.Dense) {
+        problem = ChooseDenseRule(session, *action.Dense);
+        return true;
+    }
+    if (!HasDenseMemory(session)) {
+        return false;
+    }
+    switch (action.kind) {
+        case Action::Kind::Update:
+        case Action::Kind::Settle: {
+            problem = DenseUpdateProblem(session);
+            if (!problem.empty()) {
+                return true;
+            }
+            const bool settle = action.kind == Action::Kind::Settle;
+            for (int k = 0; k < action.Argument; ++k) {
+                if ((settle && DenseRestOf(session) != Rest::Moving) ||
+                    !CarryOn(control, static_cast<std::uint64_t>(k),
+                             static_cast<std::uint64_t>(action.Argument))) {
+                    break;
+                }
+                PressDenseUpdate(session);
+                Pressed(control);
+            }
+            Finished(control, static_cast<std::uint64_t>(action.Argument));
+            return true;
+        }
+        case Action::Kind::Print:
+            if (action.What != PrintWhat::Energy && action.What != PrintWhat::Rest) {
+                return false;
+            }
+            if (action.What == PrintWhat::Rest &&
+                !(problem = DenseUpdateProblem(session)).empty()) {
+                return true;
+            }
+            {
+                const PrintText print = PrintOf(session, action.What);
+                out << print.Json << '\n' << std::flush;
+                if (control != nullptr && control->Printed) {
+                    control->Printed(print);
+                }
+            }
+            return true;
+        case Action::Kind::Save:
+            problem = "save keeps the classical rules' memories; a dense memory is not saved";
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
 std::string RunAction(Session& session, const Action& action, std::ostream& out, std::ostream& err,
                       ScriptControl* control) {
+    if (std::string problem; RunDenseAction(session, action, out, control, problem)) {
+        return problem;
+    }
+    if (action.kind == Action::Kind::Learn || action.kind == Action::Kind::Reset ||
+        action.kind == Action::Kind::Neurons) {
+        ForgetDenseRun(session);  // the memory changes with the stored patterns
+    }
+    if (action.kind == Action::Kind::Rule && session.Lab != nullptr) {
+        // A classical rule chosen ends the dense memory, unless the rule could not be chosen.
+        const std::optional<DenseSettings> dense = session.Lab->Dense;
+        session.Lab->Dense.reset();
+        session.Lab->Run.reset();
+        const LearningRule before = session.Lab->Rule;
+        std::string problem = RunClassicalAction(session, action, out, err, control);
+        if (dense && (!problem.empty() ||
+                      (session.Lab->Rule != action.Rule && session.Lab->Rule == before))) {
+            session.Lab->Dense = dense;
+        }
+        return problem;
+    }
+    return RunClassicalAction(session, action, out, err, control);
+}
+
+std::string RunClassicalAction(Session& session, const Action& action, std::ostream& out,
+                               std::ostream& err, ScriptControl* control) {
     if (IsSizedAction(session, action)) {
         return RunSizedAction(session, action, out, err, control);
     }

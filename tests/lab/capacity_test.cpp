@@ -192,7 +192,13 @@ TEST_P(ImpossibleOptionTest, IsRefusedWithAClearText) {
 INSTANTIATE_TEST_SUITE_P(
     Options, ImpossibleOptionTest,
     ::testing::Values(
-        BadOptions{"MorePatternsThanAnyRunStores", {"--patterns", "65537"}, "1 to 65536"},
+        BadOptions{"MorePatternsThanAnyRunStores",
+                   {"--patterns", "65537"},
+                   "--patterns 65537 asks for more than the 65536 patterns the classical rules "
+                   "store"},
+        BadOptions{"MorePatternsThanADenseRunStores",
+                   {"--patterns", "1000001", "--rule", "dense-poly"},
+                   "1 to 65536 (1000000 for the dense rules)"},
         BadOptions{"NoPatterns", {"--patterns", "0"}, "1 to 65536"},
         BadOptions{"RangeBackwards", {"--patterns", "9:3"}, "--patterns needs"},
         BadOptions{"StepZero", {"--load", "0.1:0.2:0"}, "--load needs"},
@@ -243,8 +249,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Every option's whole text, in both spellings.
         BadOptions{"PatternsNotANumber",
                    {"--patterns", "x"},
-                   "--patterns needs numbers of patterns from 1 to 65536: PMAX, or values and "
-                   "ranges A:B[:STEP] separated by commas, not \"x\""},
+                   "--patterns needs numbers of patterns from 1 to 65536 (1000000 for the dense "
+                   "rules): PMAX, or values, ranges A:B[:STEP] and log:A:B:K with A < B and K "
+                   "from 2 to 10000, separated by commas, not \"x\""},
         BadOptions{"NoiseWithASign",
                    {"--noise=+5"},
                    "--noise needs a noise level from 0 to 99 (percent), not \"+5\""},
@@ -296,8 +303,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The rules, the fields and Diederich and Opper's parameters.
         BadOptions{"UnknownRule",
                    {"--rule", "hebb,oja"},
-                   "--rule needs storage rules among hebb, projection, storkey, diederich-opper "
-                   "and all, separated by commas, not \"hebb,oja\""},
+                   "--rule needs storage rules among hebb, projection, storkey, diederich-opper, "
+                   "dense-poly[:N], dense-rpoly[:N], dense-exp[:B], modern[:B][:one-step] and "
+                   "all, separated by commas, not \"hebb,oja\""},
         BadOptions{"NoRule", {"--rule="}, "--rule needs storage rules"},
         BadOptions{"UnknownField",
                    {"--field", "precise"},
@@ -348,8 +356,11 @@ TEST(CapacityOptions, HelpListsEveryOptionWithItsDefault) {
                    "sizes of the network, 8-16384 each, separated by commas: a curve for each, "
                    "random patterns for any but 156 (default 156)"},
              Entry{"--patterns LIST",
-                   "PMAX alone for 1, 2, ..., PMAX, or values and ranges A:B[:STEP], separated by "
-                   "commas; 1-65536 (default 100)"},
+                   "PMAX alone for 1, 2, ..., PMAX, or values, ranges A:B[:STEP] and logarithmic "
+                   "ranges log:A:B:K"},
+             Entry{"--patterns LIST",
+                   "separated by commas; 1-65536, up to 1000000 for the dense rules; K 2-10000 "
+                   "(default 100)"},
              Entry{"--load LIST", "a range without a step takes every P in it"},
              Entry{"--design HOW", "independent (every trial at every P draws its own patterns)"},
              Entry{"--shard K/M", "make only shard K of M of the trials"},
@@ -367,7 +378,13 @@ TEST(CapacityOptions, HelpListsEveryOptionWithItsDefault) {
              Entry{"--steps N", "step limit of a run, 1-1000000 (default 100)"},
              Entry{"--rule LIST",
                    "comma-separated storage rules, each NAME or NAME:KEY=VALUE:...: hebb, "
-                   "projection, storkey, diederich-opper[:margin=K][:sweeps=N], all (default all)"},
+                   "projection, storkey, diederich-opper[:margin=K][:sweeps=N], all (the four "
+                   "classical rules)"},
+             Entry{"--rule LIST",
+                   "or a dense memory, NAME[:PARAMETER...]: dense-poly[:N (3)], dense-rpoly[:N "
+                   "(3)] (N 2-40), dense-exp[:B (1)], modern[:B (1)][:one-step] (B above 0, at "
+                   "most 300), discrete dynamics only, its field exact whatever --field says "
+                   "(default all)"},
              Entry{"--field LIST",
                    "comma-separated: rounded (after every term, the window's), exact (in double "
                    "precision), all (default all)"},
@@ -725,6 +742,125 @@ TEST(WriteCsv, RefusalsSweepsAndConvergence) {
     EXPECT_TRUE(endsWith(lines[1], ",1,5,0.5,0.25,0.25,0.125,0.25,0.25,,,,")) << lines[1];
     EXPECT_TRUE(endsWith(lines[2], ",1,5,0.5,0.25,0.25,0.125,0.25,0.25,7.5,0.75,1,100"))
         << lines[2];
+}
+
+struct LogRange {
+    const char* value;
+    std::vector<int> patterns;
+};
+
+class LogRangeTest : public ::testing::TestWithParam<LogRange> {};
+
+TEST_P(LogRangeTest, GivesWholeNumbersFromFirstToLastEachOnce) {
+    const CapacityOptions options =
+        Parsed({"--patterns", GetParam().value, "--rule", "dense-exp", "--trials", "1"});
+    EXPECT_EQ(options.Loads.PatternsFor(NeuronCount), GetParam().patterns);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, LogRangeTest,
+    ::testing::Values(LogRange{"log:1:100:3", {1, 10, 100}},
+                      LogRange{"log:1:1000:4", {1, 10, 100, 1000}},
+                      LogRange{"log:1:100000:6", {1, 10, 100, 1000, 10000, 100000}},
+                      // 1, 1.41, 2, 2.83, 4: rounded alike once.
+                      LogRange{"log:1:4:5", {1, 2, 3, 4}}, LogRange{"log:2:3:2", {2, 3}},
+                      // With values and ranges, ascending, each once.
+                      LogRange{"log:10:1000:3,5,100:102", {5, 10, 100, 101, 102, 1000}},
+                      LogRange{"log:1:1000000:2", {1, 1000000}}));
+
+INSTANTIATE_TEST_SUITE_P(
+    LogRanges, ImpossibleOptionTest,
+    ::testing::Values(
+        BadOptions{"OnePoint", {"--patterns", "log:1:100:1"}, "--patterns needs"},
+        BadOptions{"TooManyPoints", {"--patterns", "log:1:100:10001"}, "--patterns needs"},
+        BadOptions{"Backwards", {"--patterns", "log:100:1:5"}, "--patterns needs"},
+        BadOptions{"Equal", {"--patterns", "log:5:5:3"}, "--patterns needs"},
+        BadOptions{"FromZero", {"--patterns", "log:0:10:3"}, "--patterns needs"},
+        BadOptions{"NoCount", {"--patterns", "log:1:10"}, "--patterns needs"},
+        BadOptions{"ExtraPart", {"--patterns", "log:1:10:3:4"}, "--patterns needs"},
+        BadOptions{"Fraction", {"--patterns", "log:1.5:10:3"}, "--patterns needs"},
+        BadOptions{"OfLoads", {"--load", "log:1:10:3"}, "--load needs"},
+        BadOptions{"AboveTheDenseLimit", {"--patterns", "log:1:1000001:3"}, "--patterns needs"},
+        BadOptions{"ClassicalRuleAbove65536",
+                   {"--patterns", "log:1:100000:3", "--rule", "hebb,dense-exp"},
+                   "asks for more than the 65536 patterns the classical rules store"},
+        BadOptions{"DenseContinuous",
+                   {"--rule", "dense-poly", "--dynamics", "continuous"},
+                   "the dense rules recall in the discrete dynamics, and --dynamics asks for "
+                   "continuous ones"},
+        BadOptions{"DenseNotExact",
+                   {"--rule", "dense-poly:7", "--patterns", "47"},
+                   "--rule dense-poly:7 at N = 156 and P = 47: "},
+        BadOptions{"DenseDegree",
+                   {"--rule", "dense-poly:1"},
+                   "--rule needs dense-poly needs a degree N, a whole number from 2 to 40, not "
+                   "\"1\""},
+        BadOptions{"DenseTwoBs", {"--rule", "dense-exp:1:2"}, "dense-exp takes one B"}));
+
+TEST(DenseCapacity, RulesReadAndWrittenBack) {
+    const CapacityOptions options =
+        Parsed({"--rule", "dense-poly,dense-rpoly:5,dense-exp:0.5,modern:2:one-step,modern,hebb"});
+    std::vector<std::string> texts;
+    for (const RuleSetting& rule : options.Rules) {
+        texts.push_back(rule.Text());
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"dense-poly:3", "dense-rpoly:5", "dense-exp:0.5",
+                                               "modern:2:one-step", "modern:1", "hebb"}));
+    // A dense rule once per dynamics, with its exact field; hebb with both fields.
+    EXPECT_EQ(options.Settings().size(), 5u * 2u + 2u * 2u);
+}
+
+TEST(DenseCapacity, CsvHasTheParametersInColumnsOfTheirOwn) {
+    CapacityOptions options =
+        Parsed({"--patterns", "3", "--trials", "2", "--dynamics", "discrete-sequential", "--rule",
+                "diederich-opper,dense-poly:4,dense-exp:0.5,modern:2:one-step", "--field",
+                "rounded", "--seed", "5", "--threads", "1"});
+    const CapacityResult result = RunCapacity(options, {});
+    std::ostringstream out;
+    WriteCsv(out, options, result);
+    std::istringstream in(out.str());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), 1u + 4u * 3u);
+    EXPECT_EQ(lines[0],
+              "rule,field,dynamics,timing,mode,timestep,neurons,patterns,load,trials,runs,recall,"
+              "recall_low,recall_high,mean_overlap,mean_steps,fixed_points,two_cycles,step_limit,"
+              "two_cycles_on_pattern,step_limit_on_pattern,refused,mean_sweeps,converged,margin,"
+              "sweep_limit,degree,sharpness,modern_update");
+    auto endsWith = [](const std::string& line, const std::string& end) {
+        return line.size() >= end.size() &&
+               line.compare(line.size() - end.size(), end.size(), end) == 0;
+    };
+    EXPECT_TRUE(endsWith(lines[1], ",1,100,,,")) << lines[1];
+    // Three patterns or fewer of 156 neurons from 10 % noise: every dense memory recalls.
+    for (std::size_t k = 4; k < lines.size(); ++k) {
+        EXPECT_NE(lines[k].find(",discrete-sequential,sequential,discrete,1,156,"),
+                  std::string::npos);
+    }
+    EXPECT_EQ(lines[4].rfind("dense-poly,exact,", 0), 0u) << lines[4];
+    EXPECT_TRUE(endsWith(lines[6], ",0,0,0,0,0,,,,,4,,")) << lines[6];
+    EXPECT_TRUE(endsWith(lines[9], ",,,,0.5,")) << lines[9];
+    EXPECT_TRUE(endsWith(lines[12], ",,,,2,one-step")) << lines[12];
+    for (std::size_t k = 4; k < lines.size(); ++k) {
+        // Every run recalled (recall 1, the interval's top 1), at a fixed point, mean overlap 1.
+        EXPECT_NE(lines[k].find(",1,1,2,1,0,0,0,0,0,,,"), std::string::npos) << lines[k];
+    }
+}
+
+TEST(DenseCapacity, ResultsAreTheSameWhateverTheThreadCount) {
+    CapacityOptions options = Parsed(
+        {"--patterns", "log:20:180:3", "--trials", "2", "--noise", "20", "--dynamics", "discrete",
+         "--rule", "dense-poly:3,dense-exp:0.2,modern:0.1:one-step", "--seed", "3"});
+    options.Threads = 1;
+    const CapacityResult one = RunCapacity(options, {});
+    options.Threads = 5;
+    const CapacityResult five = RunCapacity(options, {});
+    EXPECT_EQ(one.PerNeurons[0].Tallies, five.PerNeurons[0].Tallies);
+    ASSERT_EQ(one.PerNeurons[0].Patterns, (std::vector<int>{20, 60, 180}));
+    // The cubic memory recalls every one of 20 random patterns of 156 neurons.
+    EXPECT_EQ(one.PerNeurons[0].Tallies[0][0].Recalled, 40);
 }
 
 }  // namespace

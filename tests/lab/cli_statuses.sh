@@ -57,7 +57,7 @@ refused 'mnemora-lab run: --pattern-file needs a file' "$lab" run x --pattern-fi
 refused 'mnemora-lab run: needs a script file, or - for standard input' "$lab" run --pattern-file --help
 expect 1 "$lab" run "$dir/no-such-script"
 expect 1 "$lab" run "$dir"
-refused 'mnemora-lab capacity: --patterns needs numbers of patterns from 1 to 65536: PMAX, or values and ranges A:B[:STEP] separated by commas, not "0"' \
+refused 'mnemora-lab capacity: --patterns needs numbers of patterns from 1 to 65536 (1000000 for the dense rules): PMAX, or values, ranges A:B[:STEP] and log:A:B:K with A < B and K from 2 to 10000, separated by commas, not "0"' \
     "$lab" capacity --patterns 0
 refused 'mnemora-lab capacity: --neurons needs sizes of network from 8 to 16384, separated by commas, not "4"' \
     "$lab" capacity --neurons 4
@@ -71,7 +71,7 @@ refused 'mnemora-lab capacity: unknown dynamics "sideways" (known: discrete-sequ
 refused 'mnemora-lab capacity: --patterns 30 is more than the 26 letters that --letters stores' \
     "$lab" capacity --letters --patterns 30
 refused 'mnemora-lab capacity: --steps needs a value' "$lab" capacity --steps
-refused 'mnemora-lab capacity: --rule needs storage rules among hebb, projection, storkey, diederich-opper and all, separated by commas, not "oja"' \
+refused 'mnemora-lab capacity: --rule needs storage rules among hebb, projection, storkey, diederich-opper, dense-poly[:N], dense-rpoly[:N], dense-exp[:B], modern[:B][:one-step] and all, separated by commas, not "oja"' \
     "$lab" capacity --rule oja
 # A merge that cannot be made is no usage error: exit status 1, and what is wrong.
 expect 1 "$lab" merge "$dir/merged" "$dir/no-such-shard.csv"

@@ -341,10 +341,12 @@ INSTANTIATE_TEST_SUITE_P(
                       "line 2: timestep needs one of 0.1", ""},
         // The lab's rule and field.
         MalformedCase{"RuleMissing", "rule\n",
-                      "line 1: rule needs hebb, projection, storkey or diederich-opper", ""},
+                      "line 1: rule needs hebb, projection, storkey, diederich-opper, dense-poly, "
+                      "dense-rpoly, dense-exp or modern",
+                      ""},
         MalformedCase{"UnknownRule", "rule oja\n",
-                      "line 1: rule needs hebb, projection, storkey or diederich-opper, not "
-                      "\"oja\"",
+                      "line 1: rule needs hebb, projection, storkey, diederich-opper, dense-poly, "
+                      "dense-rpoly, dense-exp or modern, not \"oja\"",
                       ""},
         MalformedCase{"RuleNamesAreLowerCase", "rule Hebb\n", "line 1: rule needs hebb", ""},
         MalformedCase{"MarginOfHebb", "rule hebb margin 1\n",

@@ -34,22 +34,28 @@ enum class Design {
 /// "independent" or "nested".
 const char* DesignName(Design design);
 
-/// The most patterns a run may store, whatever N.
+/// The most patterns a run may store by the classical rules, whatever N, and by the dense
+/// memories; the most values of a logarithmic range.
 inline constexpr int MostPatterns = 65536;
+inline constexpr int MostDensePatterns = 1000000;
+inline constexpr int MostLogPoints = 10000;
 
 /// The loads of the experiment: the numbers of patterns P for every N, from a list of values and
 /// ranges of P or of the load P / N.
 struct LoadRange {
     /// One item of the list: a value (First == Last) or the range First, First + Step, ... up
-    /// to Last; Step 0 for a range of loads means every P between them.
+    /// to Last; Step 0 for a range of loads means every P between them. A logarithmic range
+    /// (of numbers of patterns) holds Step values First * (Last / First)^(k / (Step - 1)),
+    /// k = 0 .. Step - 1, each rounded to the nearest whole number.
     struct Item {
         double First = 1;
         double Last = 1;
         double Step = 1;
+        bool Logarithmic = false;
     };
     /// Whether the values are loads P / N (--load) rather than numbers of patterns (--patterns).
     bool ByLoad = false;
-    std::vector<Item> Items{{1, 100, 1}};
+    std::vector<Item> Items{{1, 100, 1, false}};
     /// The list as given, for the options' record.
     std::string Text = "100";
 

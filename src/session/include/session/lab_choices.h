@@ -7,10 +7,13 @@
 // of them runs exactly the window's command.
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "engine/dense_memory.h"
 #include "engine/field_choice.h"
 #include "engine/learning_rules.h"
 #include "engine/network.h"
@@ -19,6 +22,7 @@
 namespace mnemora::session {
 
 struct Session;
+struct DenseRun;
 
 /// The largest margin and sweep limit of Diederich and Opper's rule that the lab takes.
 inline constexpr double MostMargin = 1000.0;
@@ -32,9 +36,18 @@ struct LabChoices {
     FieldRule Field = FieldRule::Rounded;
     /// How Diederich and Opper's rule ended when it last made the weights.
     PerceptronOutcome Learned;
+    /// A dense memory's settings when the memory is a dense one (session/dense_choice.h): the
+    /// Updates then read the stored patterns through it, and Rule is Hebb, which makes the
+    /// weights the memory does not read.
+    std::optional<DenseSettings> Dense;
+    /// The dense memory and its recall the Updates go on with; made anew from the stored
+    /// patterns when empty.
+    std::shared_ptr<DenseRun> Run;
 
-    /// Whether these are the window's choices: Hebb and the rounded field.
-    bool AreTheWindows() const { return Rule == LearningRule::Hebb && Field == FieldRule::Rounded; }
+    /// Whether these are the window's choices: Hebb, the rounded field, no dense memory.
+    bool AreTheWindows() const {
+        return Rule == LearningRule::Hebb && Field == FieldRule::Rounded && !Dense;
+    }
     friend bool operator==(const LabChoices&, const LabChoices&) = default;
 };
 

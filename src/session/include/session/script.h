@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/dense_memory.h"
 #include "engine/field_choice.h"
 #include "engine/learning_rules.h"
 #include "engine/update_step.h"
@@ -21,9 +22,10 @@ namespace mnemora::session {
 
 /// One script line, parsed. `Argument` holds the line's number (cell, level, repeat count,
 /// Update limit, scroll-bar position, number of neurons), `Text` the letter or the file to save to,
-/// `Mode`, `Timing`, `What`, `Rule` (with `Perceptron`, its margin and sweep limit) and `Field` the
-/// named choice. `rule` and `field` are mnemora-lab's actions; a session without lab choices
-/// (the window's) takes only `rule hebb` and `field rounded`, which change nothing.
+/// `Mode`, `Timing`, `What`, `Rule` (with `Perceptron`, its margin and sweep limit, or `Dense`, a
+/// dense memory's settings) and `Field` the named choice. `rule` and `field` are mnemora-lab's
+/// actions; a session without lab choices (the window's) takes only `rule hebb` and `field
+/// rounded`, which change nothing.
 struct Action {
     enum class Kind {
         Letter,
@@ -52,6 +54,9 @@ struct Action {
     PrintWhat What = PrintWhat::Grid;
     LearningRule Rule = LearningRule::Hebb;
     PerceptronSettings Perceptron;
+    /// A dense rule's settings (`rule dense-poly 3`, session/dense_choice.h); none for the
+    /// classical rules.
+    std::optional<DenseSettings> Dense;
     FieldRule Field = FieldRule::Rounded;
 };
 
