@@ -566,10 +566,12 @@ class FrmInspectorTest : public QObject {
         }
         QCOMPARE(plots.LegendEntries(), (QStringList{"A", "B"}));
 
-        // 300 Updates in one line: thinned to at most 256 points, none joined across a gap.
-        lesson.LoadScriptText("update 300\n", "long");
+        // 300 Updates more: thinned to at most 256 points, none joined across a gap. In lines
+        // of 100, each well inside the two seconds a line's Updates may take in the window,
+        // also on a busy machine under the sanitizers.
+        lesson.LoadScriptText("update 100\nupdate 100\nupdate 100\n", "long");
         lesson.PlayFromHere();
-        QTRY_VERIFY(!lesson.Playing());
+        QTRY_VERIFY_WITH_TIMEOUT(!lesson.Playing(), 60000);
         QTRY_VERIFY(!inspector.PlotsPending());
         QVERIFY(plots.EnergyMarks().count() <= 256);
         for (const QList<QPointF>& line : DrawnLines(plots.EnergyLines())) {
@@ -577,6 +579,7 @@ class FrmInspectorTest : public QObject {
                 QCOMPARE(line[k].x() - line[k - 1].x(), 1.0);
             }
         }
+        QCOMPARE(f.window->State().Updates, 303u);
         QVERIFY(plots.EnergyMarks().at(plots.EnergyMarks().count() - 1).x() == 303.0);
     }
 
