@@ -10,6 +10,7 @@
 #include <optional>
 #include <random>
 #include <thread>
+#include <utility>
 
 #include "engine/dense_memory.h"
 #include "engine/discrete_runs.h"
@@ -241,10 +242,9 @@ void RunLoad(const CapacityOptions& options, std::vector<RuleMemory>& memories,
     }
 }
 
-// What a unit costs, roughly: the stored patterns it runs times N squared.
-double CostOf(const CapacityOptions& options, const TrialUnit& unit) {
-    const int n = options.Neurons[static_cast<std::size_t>(unit.NeuronIndex)];
-    const std::vector<int> patterns = options.Loads.PatternsFor(n);
+// What a unit costs, roughly: the stored patterns it runs times N squared. `patterns` holds
+// the loads of the unit's N (LoadRange::PatternsFor, made once for all units).
+double CostOf(const std::vector<int>& patterns, int n, const TrialUnit& unit) {
     double stored = 0.0;
     if (unit.PatternIndex >= 0) {
         stored = patterns[static_cast<std::size_t>(unit.PatternIndex)];
@@ -423,16 +423,27 @@ void RunUnit(const CapacityOptions& options, const std::vector<Pattern>& letters
 
 CapacityResult RunCapacity(const CapacityOptions& options, const std::vector<Pattern>& letters,
                            const ProgressFunction& progress) {
-    std::vector<TrialUnit> units = UnitsOf(options);
+    // Each unit with its cost, worked out once: a sort that asked for the loads at every
+    // comparison would take minutes over a range of many thousand P before any work began.
+    std::vector<std::vector<int>> loads;
+    for (const int n : options.Neurons) {
+        loads.push_back(options.Loads.PatternsFor(n));
+    }
+    std::vector<std::pair<double, TrialUnit>> costed;
+    for (const TrialUnit& unit : UnitsOf(options)) {
+        const auto ni = static_cast<std::size_t>(unit.NeuronIndex);
+        costed.emplace_back(CostOf(loads[ni], options.Neurons[ni], unit), unit);
+    }
     // The costliest units first, so that the threads finish together; in a fixed order, so
     // that nothing depends on the threads (the tallies are whole numbers, added in any order).
-    std::stable_sort(units.begin(), units.end(), [&](const TrialUnit& a, const TrialUnit& b) {
-        return CostOf(options, a) > CostOf(options, b);
-    });
+    std::stable_sort(costed.begin(), costed.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<TrialUnit> units;
     std::vector<long> costs;
     long total = 0;
-    for (const TrialUnit& unit : units) {
-        costs.push_back(std::max(1L, static_cast<long>(CostOf(options, unit) / 1000.0)));
+    for (const auto& [cost, unit] : costed) {
+        units.push_back(unit);
+        costs.push_back(std::max(1L, static_cast<long>(cost / 1000.0)));
         total += costs.back();
     }
     const int threads = std::max(1, options.Threads);
