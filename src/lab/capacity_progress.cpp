@@ -51,9 +51,8 @@ void ProgressLines::operator()(long done, long total) {
     const double fraction = Fraction(done, total);
     const double elapsed = Seconds(now - start_);
     char line[160];
-    const int n =
-        std::snprintf(line, sizeof line, "capacity: %d %% (%ld of %ld loads), %.0f s so far",
-                      static_cast<int>(fraction * 100), done, total, elapsed);
+    const int n = std::snprintf(line, sizeof line, "capacity: %d %%, %.0f s so far",
+                                static_cast<int>(fraction * 100), elapsed);
     std::string text(line, static_cast<std::size_t>(n));
     if (done > 0 && done < total) {
         std::snprintf(line, sizeof line, ", about %.0f s left",

@@ -31,14 +31,14 @@ TEST(ProgressLines, ALineEveryPeriodAndNoneBefore) {
     EXPECT_EQ(out.str(), "");
     hands.now = std::chrono::steady_clock::time_point(5s);
     lines(250, 1000);
-    EXPECT_EQ(out.str(), "capacity: 25 % (250 of 1000 loads), 5 s so far, about 15 s left\n");
+    EXPECT_EQ(out.str(), "capacity: 25 %, 5 s so far, about 15 s left\n");
     hands.now = std::chrono::steady_clock::time_point(9s);
     lines(400, 1000);  // within the period of the last line
     hands.now = std::chrono::steady_clock::time_point(10s);
     lines(1000, 1000);
     EXPECT_EQ(out.str(),
-              "capacity: 25 % (250 of 1000 loads), 5 s so far, about 15 s left\n"
-              "capacity: 100 % (1000 of 1000 loads), 10 s so far\n");
+              "capacity: 25 %, 5 s so far, about 15 s left\n"
+              "capacity: 100 %, 10 s so far\n");
 }
 
 TEST(ProgressBar, RedrawsOneLineInPlace) {

@@ -120,7 +120,8 @@ std::vector<TrialUnit> UnitsOf(const CapacityOptions& options);
 void RunUnit(const CapacityOptions& options, const std::vector<Pattern>& letters,
              const TrialUnit& unit, CapacityResult& result);
 
-/// Called now and then from the calling thread with the work done and the whole work.
+/// Called now and then from the calling thread with the work done and the whole work, in units
+/// of work (a trial's stored patterns times N squared, in thousands), not in loads or trials.
 using ProgressFunction = std::function<void(long done, long total)>;
 
 /// Runs every unit of options.Part on options.Threads threads; the result does not depend on

@@ -26,7 +26,7 @@ class ProgressBar {
     std::chrono::steady_clock::time_point start_;
 };
 
-/// "capacity: 37 % (1234 of 3340 loads), 12 s so far, about 20 s left", one line on `out` when
+/// "capacity: 37 %, 12 s so far, about 20 s left", one line on `out` when
 /// at least `period` has passed since the start or the last line; nothing more often, and
 /// nothing at all for a run shorter than `period`.
 class ProgressLines {
