@@ -173,10 +173,17 @@ RunOutcome::End EndOf(RunEnd end) {
 }
 
 // The runs of one trial at P = count stored patterns, the memories holding them: every
-// setting's tallies added to `tallies` (in the order of options.Settings()).
+// setting's tallies added to `tallies` (in the order of options.Settings()), and RecallWork(N)
+// added to `done` (when given) after every run.
 void RunLoad(const CapacityOptions& options, std::vector<RuleMemory>& memories,
-             const std::vector<Pattern>& stored, int count, int trial,
-             std::vector<Tally>& tallies) {
+             const std::vector<Pattern>& stored, int count, int trial, std::vector<Tally>& tallies,
+             std::atomic<long>* done) {
+    const long work = stored.empty() ? 0 : RecallWork(static_cast<int>(stored.front().size()));
+    auto ran = [&] {
+        if (done != nullptr) {
+            *done += work;
+        }
+    };
     const std::vector<Pattern> firsts(stored.begin(), stored.begin() + count);
     const std::vector<Pattern> starts =
         NoisyStarts(options.Seed, count, trial, options.NoiseLevel, firsts);
@@ -198,6 +205,7 @@ void RunLoad(const CapacityOptions& options, std::vector<RuleMemory>& memories,
                     const RunOutcome outcome = DenseRunToRest(
                         *memory.Dense, starts[k], dynamics.Timing, options.StepLimit, state);
                     Count(*tally, outcome.end, outcome.Steps, state, outcome.Previous, firsts[k]);
+                    ran();
                 }
                 ++tally;
             }
@@ -235,12 +243,21 @@ void RunLoad(const CapacityOptions& options, std::vector<RuleMemory>& memories,
                         Count(*tally, outcome.end, outcome.Steps, scratch->State, outcome.Previous,
                               firsts[k]);
                     }
+                    ran();
                 }
                 ++tally;
             }
         }
     }
 }
+
+}  // namespace
+
+long RecallWork(int neurons) {
+    return std::max(1L, static_cast<long>(neurons) * neurons / 1000);
+}
+
+namespace {
 
 // What a unit costs, roughly: the stored patterns it runs times N squared. `patterns` holds
 // the loads of the unit's N (LoadRange::PatternsFor, made once for all units).
@@ -397,7 +414,7 @@ std::vector<TrialUnit> UnitsOf(const CapacityOptions& options) {
 }
 
 void RunUnit(const CapacityOptions& options, const std::vector<Pattern>& letters,
-             const TrialUnit& unit, CapacityResult& result) {
+             const TrialUnit& unit, CapacityResult& result, std::atomic<long>* done) {
     NeuronTallies& tallies = result.PerNeurons[static_cast<std::size_t>(unit.NeuronIndex)];
     const int n = tallies.Neurons;
     std::vector<RuleMemory> memories;
@@ -409,7 +426,7 @@ void RunUnit(const CapacityOptions& options, const std::vector<Pattern>& letters
         const std::vector<Pattern> stored =
             letters.empty() ? RandomPatterns(options.Seed, n, count, unit.Trial) : letters;
         RunLoad(options, memories, stored, count, unit.Trial,
-                tallies.Tallies[static_cast<std::size_t>(unit.PatternIndex)]);
+                tallies.Tallies[static_cast<std::size_t>(unit.PatternIndex)], done);
         return;
     }
     // Nested: the largest load's draw, its first P patterns for every P.
@@ -417,7 +434,8 @@ void RunUnit(const CapacityOptions& options, const std::vector<Pattern>& letters
     const std::vector<Pattern> stored =
         letters.empty() ? RandomPatterns(options.Seed, n, most, unit.Trial) : letters;
     for (std::size_t k = 0; k < tallies.Patterns.size(); ++k) {
-        RunLoad(options, memories, stored, tallies.Patterns[k], unit.Trial, tallies.Tallies[k]);
+        RunLoad(options, memories, stored, tallies.Patterns[k], unit.Trial, tallies.Tallies[k],
+                done);
     }
 }
 
@@ -441,23 +459,37 @@ CapacityResult RunCapacity(const CapacityOptions& options, const std::vector<Pat
     std::vector<TrialUnit> units;
     std::vector<long> costs;
     long total = 0;
+    const auto settings = static_cast<long>(options.Settings().size());
     for (const auto& [cost, unit] : costed) {
         units.push_back(unit);
-        costs.push_back(std::max(1L, static_cast<long>(cost / 1000.0)));
+        // Every run of the unit counts RecallWork(N) as it ends (RunLoad).
+        const int n = options.Neurons[static_cast<std::size_t>(unit.NeuronIndex)];
+        const auto runs = static_cast<long>(cost / (static_cast<double>(n) * n));
+        costs.push_back(runs * settings * RecallWork(n));
         total += costs.back();
     }
     const int threads = std::max(1, options.Threads);
     std::vector<CapacityResult> partial(static_cast<std::size_t>(threads), EmptyResult(options));
     std::atomic<std::size_t> next{0};
-    std::atomic<long> done{0};
+    // The work done by each thread: its finished units, and the runs of its present one.
+    std::vector<std::atomic<long>> done(static_cast<std::size_t>(threads));
+    auto doneInAll = [&] {
+        long sum = 0;
+        for (const std::atomic<long>& d : done) {
+            sum += d;
+        }
+        return sum;
+    };
     int running = threads;
     std::mutex lock;
     std::condition_variable finished;
 
     auto work = [&](std::size_t thread) {
+        long finishedWork = 0;
         for (std::size_t k = next++; k < units.size(); k = next++) {
-            RunUnit(options, letters, units[k], partial[thread]);
-            done += costs[k];
+            RunUnit(options, letters, units[k], partial[thread], &done[thread]);
+            finishedWork += costs[k];
+            done[thread] = finishedWork;  // exact, whatever the runs counted
         }
         const std::lock_guard<std::mutex> guard(lock);
         --running;
@@ -471,7 +503,7 @@ CapacityResult RunCapacity(const CapacityOptions& options, const std::vector<Pat
     for (std::unique_lock<std::mutex> guard(lock); running > 0;) {
         if (progress) {
             guard.unlock();
-            progress(done, total);
+            progress(doneInAll(), total);
             guard.lock();
         }
         finished.wait_for(guard, std::chrono::milliseconds(100), [&] { return running == 0; });
@@ -480,7 +512,7 @@ CapacityResult RunCapacity(const CapacityOptions& options, const std::vector<Pat
         thread.join();
     }
     if (progress) {
-        progress(done, total);
+        progress(doneInAll(), total);
     }
 
     CapacityResult result = EmptyResult(options);

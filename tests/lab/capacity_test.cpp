@@ -1,4 +1,5 @@
 // The capacity experiment: its options, its runs to rest, and its results.
+#include <atomic>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -532,6 +533,37 @@ TEST(RunCapacity, EachTrialIsTheSameInAnyRun) {
         RunUnit(options, {}, {0, 3, t}, sum);
     }
     EXPECT_EQ(result.PerNeurons[0].Tallies[3], sum.PerNeurons[0].Tallies[3]);
+}
+
+// The progress counts every run to rest as it ends, so that it moves inside a long unit (one
+// trial of a dense memory at tens of thousands of patterns takes minutes), and ends at the
+// whole work exactly, whatever the threads.
+TEST(RunCapacity, ProgressCountsEveryRunAndEndsAtTheWhole) {
+    for (const char* rule : {"hebb,projection", "dense-exp:1"}) {
+        SCOPED_TRACE(rule);
+        CapacityOptions options = Parsed({"--patterns", "2:6:2", "--trials", "3", "--rule", rule,
+                                          "--neurons", "40", "--threads", "3"});
+        std::atomic<long> runs{0};
+        CapacityResult sum = EmptyResult(options);
+        RunUnit(options, {}, {0, 1, 0}, sum, &runs);  // P = 4
+        const long settings = static_cast<long>(options.Settings().size());
+        EXPECT_EQ(runs, 4 * settings * RecallWork(40));
+        EXPECT_EQ(RecallWork(40), 1);
+        EXPECT_EQ(RecallWork(156), 24);
+
+        std::vector<std::pair<long, long>> seen;
+        RunCapacity(options, {}, [&](long done, long total) { seen.emplace_back(done, total); });
+        ASSERT_FALSE(seen.empty());
+        const long whole = (2 + 4 + 6) * 3 * settings * RecallWork(40);
+        for (std::size_t k = 0; k < seen.size(); ++k) {
+            EXPECT_EQ(seen[k].second, whole);
+            EXPECT_LE(seen[k].first, whole);
+            if (k > 0) {
+                EXPECT_GE(seen[k].first, seen[k - 1].first);
+            }
+        }
+        EXPECT_EQ(seen.back().first, whole);
+    }
 }
 
 TEST(RunCapacity, OnePatternWithoutNoiseIsAlwaysRecalledByTheDiscreteRules) {

@@ -14,6 +14,8 @@
 // added up are those of the whole run.
 #pragma once
 
+#include <atomic>
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -115,13 +117,18 @@ struct TrialUnit {
 /// options.Part: the ones at places Index, Index + Count, ... of that order (counted from 1).
 std::vector<TrialUnit> UnitsOf(const CapacityOptions& options);
 
+/// The work one run to rest counts in the progress: N squared in thousands, at least 1.
+long RecallWork(int neurons);
+
 /// Runs one unit and adds its tallies to `result` (of EmptyResult's shape). With `letters`
-/// non-empty its first P entries are the patterns.
+/// non-empty its first P entries are the patterns. Adds RecallWork(N) to `done`, when given,
+/// as each of its runs ends (P runs of every setting at every load), so that progress moves
+/// within a long unit.
 void RunUnit(const CapacityOptions& options, const std::vector<Pattern>& letters,
-             const TrialUnit& unit, CapacityResult& result);
+             const TrialUnit& unit, CapacityResult& result, std::atomic<long>* done = nullptr);
 
 /// Called now and then from the calling thread with the work done and the whole work, in units
-/// of work (a trial's stored patterns times N squared, in thousands), not in loads or trials.
+/// of RecallWork, not in loads or trials.
 using ProgressFunction = std::function<void(long done, long total)>;
 
 /// Runs every unit of options.Part on options.Threads threads; the result does not depend on
