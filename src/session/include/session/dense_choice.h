@@ -55,6 +55,11 @@ struct DenseRun {
     DenseRecall Recall;
 };
 
+/// The session's dense memory and a recall in it at the present state, on a copy: the kept
+/// run's, brought to the state, or one made afresh from the stored patterns. None without a
+/// dense memory or when it cannot take the stored patterns. Reads the session.
+std::optional<DenseRun> DenseRunNow(const Session& session);
+
 /// `rule NAME ...` for a dense rule: the session's memory becomes the dense one of its stored
 /// patterns (Lab->Dense set, the weights made anew by Hebb's rule, the field left as chosen).
 /// Returns an empty text, or why it cannot (no lab choices, or the memory's refusal for the
