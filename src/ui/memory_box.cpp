@@ -3,11 +3,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QVBoxLayout>
 
 #include "readout.h"
 #include "session/dense_choice.h"
@@ -51,7 +51,7 @@ QLabel* Caption(const QString& text, QWidget* buddy, QWidget* parent) {
 }  // namespace
 
 MemoryBox::MemoryBox(frmMain& main, QWidget* parent)
-    : QGroupBox(QStringLiteral("Memory"), parent), main_(main) {
+    : QWidget(parent), main_(main) {
     setObjectName(QStringLiteral("MemoryBox"));
     rule_ = new QComboBox(this);
     rule_->setObjectName(QStringLiteral("MemoryRule"));
@@ -103,11 +103,16 @@ MemoryBox::MemoryBox(frmMain& main, QWidget* parent)
     field_ = new QComboBox(this);
     field_->setObjectName(QStringLiteral("MemoryField"));
     field_->setAccessibleName(QStringLiteral("field"));
-    field_->addItem(QStringLiteral("rounded (the window's)"));
+    field_->addItem(QStringLiteral("rounded"));
     field_->addItem(QStringLiteral("exact"));
+    field_->setItemData(0, QStringLiteral("rounded to a whole number after every term, as the "
+                                          "window does"),
+                        Qt::ToolTipRole);
+    field_->setItemData(1, QStringLiteral("every term added exactly, never rounded"),
+                        Qt::ToolTipRole);
     field_->setToolTip(QStringLiteral(
-        "how an Update forms each neuron's input: rounded to a whole number after every term, as "
-        "the window does, or exactly"));
+        "how an Update forms each neuron's input: rounded to a whole number after every term (the "
+        "window's), or exactly"));
     for (QAbstractSpinBox* box : {static_cast<QAbstractSpinBox*>(degree_),
                                   static_cast<QAbstractSpinBox*>(sharpness_),
                                   static_cast<QAbstractSpinBox*>(margin_),
@@ -118,32 +123,33 @@ MemoryBox::MemoryBox(frmMain& main, QWidget* parent)
     }
     note_ = new WrappedLabel(QString(), 1, this);
     note_->setObjectName(QStringLiteral("MemoryNote"));
+    note_->setWordWrap(true);
+    note_->hide();
 
-    auto* ruleLabel = Caption(QStringLiteral("Rule:"), rule_, this);
+    auto* ruleLabel = Caption(QStringLiteral("Memory:"), rule_, this);
     degreeLabel_ = Caption(QStringLiteral("n:"), degree_, this);
     sharpnessLabel_ = Caption(QStringLiteral("b:"), sharpness_, this);
     marginLabel_ = Caption(QStringLiteral("margin:"), margin_, this);
     sweepsLabel_ = Caption(QStringLiteral("sweeps:"), sweeps_, this);
     fieldLabel_ = Caption(QStringLiteral("Field:"), field_, this);
 
-    auto* layout = new QGridLayout(this);
-    layout->setVerticalSpacing(2);
-    layout->addWidget(ruleLabel, 0, 0);
-    layout->addWidget(rule_, 0, 1);
-    auto* parameters = new QHBoxLayout;
-    parameters->setContentsMargins(0, 0, 0, 0);
-    for (QWidget* w : {static_cast<QWidget*>(degreeLabel_), static_cast<QWidget*>(degree_),
-                       static_cast<QWidget*>(rectified_), static_cast<QWidget*>(sharpnessLabel_),
-                       static_cast<QWidget*>(sharpness_), static_cast<QWidget*>(oneStep_),
-                       static_cast<QWidget*>(marginLabel_), static_cast<QWidget*>(margin_),
-                       static_cast<QWidget*>(sweepsLabel_), static_cast<QWidget*>(sweeps_),
-                       static_cast<QWidget*>(fieldLabel_), static_cast<QWidget*>(field_)}) {
-        parameters->addWidget(w);
-    }
-    parameters->addStretch(1);
-    layout->addLayout(parameters, 1, 0, 1, 2);
-    layout->addWidget(note_, 2, 0, 1, 2);
-    layout->setColumnStretch(1, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    auto row = [&](std::initializer_list<QWidget*> widgets) {
+        auto* line = new QHBoxLayout;
+        line->setContentsMargins(0, 0, 0, 0);
+        for (QWidget* w : widgets) {
+            line->addWidget(w);
+        }
+        line->addStretch(1);
+        layout->addLayout(line);
+    };
+    row({ruleLabel, rule_});
+    row({degreeLabel_, degree_, rectified_, sharpnessLabel_, sharpness_, oneStep_, marginLabel_,
+         margin_, sweepsLabel_, sweeps_});
+    row({fieldLabel_, field_});
+    layout->addWidget(note_);
 
     setTabOrder(rule_, degree_);
     setTabOrder(degree_, rectified_);
@@ -256,6 +262,7 @@ void MemoryBox::Choose() {
     const session::MemoryChoiceOutcome outcome = session::ChooseMemory(run, wanted);
     ShowChoice();
     note_->setText(QString::fromStdString(outcome.Said));
+    note_->setVisible(!outcome.Said.empty());
     main_.Refresh();
     emit Chosen();
 }
@@ -306,6 +313,7 @@ void MemoryBox::ShowChoice() {
         rule_->setCurrentIndex(entry);
         rule_->setToolTip(QString::fromUtf8(RuleEntries[entry].tip));
         note_->clear();
+        note_->hide();
     }
     ShowParameters(entry);
 }

@@ -3,9 +3,12 @@
 // modern memories) with its parameters, and for the classical rules the field the Updates
 // form. Choosing rebuilds the memory from the stored patterns (session::ChooseMemory); what
 // the stored patterns cannot take is said in the box, which then shows the memory that holds.
+// Compact, for it stands under the readouts: the rule in one row, then only what the rule
+// reads (its parameters, or the field of a classical rule), and a line of what was said only
+// while there is something to say.
 #pragma once
 
-#include <QGroupBox>
+#include <QWidget>
 
 #include "session/memory_choice.h"
 
@@ -20,7 +23,7 @@ namespace mnemora::ui {
 class frmMain;
 class WrappedLabel;
 
-class MemoryBox : public QGroupBox {
+class MemoryBox : public QWidget {
     Q_OBJECT
   public:
     /// The places of the rule box's entries.
