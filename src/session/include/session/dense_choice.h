@@ -1,4 +1,5 @@
-// mnemora-lab's dense memories (engine/dense_memory.h) as a storage rule of the session: the
+// The dense memories (engine/dense_memory.h) as a storage rule of the session, for mnemora-lab
+// and the window's inspector: the
 // rule's name and parameters, read in one place for `rule` lines and `capacity --rule`, and
 // the Updates, rest and energy of a session whose memory is a dense one.
 //

@@ -128,8 +128,9 @@ Message SaveMemory(const Session& session, const std::filesystem::path& path);
 /// Reads the memory file at `path` into `session`: every record replaced (the letter box
 /// keeps its text; a new count of Updates starts where the file's left off). On any problem
 /// nothing changes and the message names the file, the line and the problem. A session
-/// without lab choices (the window's) takes only memories of the window's choices: one of
-/// mnemora-lab's other rules or field is refused with LabOnlyMessage.
+/// without choices (the web page's) takes only memories of Hebb and the rounded field: one of
+/// another rule or field is refused with LabOnlyMessage; a session with choices takes the
+/// memory's.
 Message OpenMemory(Session& session, const std::filesystem::path& path);
 
 /// The same for `text`, the contents of a memory file that messages call `fileName` (one that a
