@@ -5,9 +5,9 @@
 #include "engine/energy.h"
 #include "engine/update_step.h"
 #include "session/memory_choice.h"
-#include "session/session.h"
 #include "session/pattern_names.h"
 #include "session/readouts.h"
+#include "session/session.h"
 
 namespace mnemora::session {
 

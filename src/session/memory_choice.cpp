@@ -79,8 +79,7 @@ std::string ChooseClassicalRule(Session& session, LearningRule rule,
     session.Lab->Run.reset();
     const LearningRule before = session.Lab->Rule;
     std::string problem = choose();
-    if (dense &&
-        (!problem.empty() || (session.Lab->Rule != rule && session.Lab->Rule == before))) {
+    if (dense && (!problem.empty() || (session.Lab->Rule != rule && session.Lab->Rule == before))) {
         session.Lab->Dense = dense;
     }
     return problem;

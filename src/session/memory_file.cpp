@@ -271,11 +271,11 @@ void ReadRule(Reader& in, const std::vector<std::string_view>& words, int format
     }
     const auto rule = LearningRuleNamed(words[0]);
     if (!rule) {
-        in.FailHere("the storage rule " + Quoted(words[0]) +
-                    " is not one this program knows (hebb, projection, storkey, "
-                    "diederich-opper" +
-                    std::string(format >= 4 ? ", dense-poly, dense-rpoly, dense-exp, modern)"
-                                            : ")"));
+        in.FailHere(
+            "the storage rule " + Quoted(words[0]) +
+            " is not one this program knows (hebb, projection, storkey, "
+            "diederich-opper" +
+            std::string(format >= 4 ? ", dense-poly, dense-rpoly, dense-exp, modern)" : ")"));
         return;
     }
     if (format == 1 && *rule != LearningRule::Hebb) {
@@ -682,9 +682,9 @@ std::variant<std::unique_ptr<Memory>, std::string> ParseMemory(std::string_view 
 }
 
 std::string LabOnlyMessage(const std::string& fileName, const LabChoices& lab) {
-    const std::string stored = lab.Dense ? std::string("the dense memory ") +
-                                               DenseFunctionName(lab.Dense->Function)
-                                         : "stored by " + RulePhrase(lab.Rule);
+    const std::string stored =
+        lab.Dense ? std::string("the dense memory ") + DenseFunctionName(lab.Dense->Function)
+                  : "stored by " + RulePhrase(lab.Rule);
     return fileName + ": holds a memory of mnemora-lab (" + stored + ", the field " +
            FieldRuleName(lab.Field) +
            "); the window stores by Hebb and rounds the field, and loaded nothing";

@@ -23,6 +23,7 @@
 #include <algorithm>
 
 #include "adaptive_pages.h"
+#include "engine/dense_memory.h"
 #include "focus_mark.h"
 #include "input_block.h"
 #include "inspector_placement.h"
@@ -31,7 +32,6 @@
 #include "memory_box.h"
 #include "pattern_list.h"
 #include "readout.h"
-#include "engine/dense_memory.h"
 #include "session/lab_choices.h"
 #include "session/lessons.h"
 #include "session/memory_choice.h"
@@ -72,18 +72,17 @@ EnergyWords EnergyWordsOf(const session::LabChoices& choices) {
     }
     switch (choices.Dense->Function) {
         case DenseFunction::Exponential:
-            return {QStringLiteral("ln(−E):"),
-                    QStringLiteral(
-                        "the dense exponential memory's energy E = −Σμ e^(b mμ) "
-                        "runs far beyond what a number holds, so this is its scale ln(−E) = "
-                        "ln Σμ e^(b mμ), mμ the overlap with pattern μ "
-                        "(— with no pattern stored); its change is the log of the ratio")};
+            return {
+                QStringLiteral("ln(−E):"),
+                QStringLiteral("the dense exponential memory's energy E = −Σμ e^(b mμ) "
+                               "runs far beyond what a number holds, so this is its scale ln(−E) = "
+                               "ln Σμ e^(b mμ), mμ the overlap with pattern μ "
+                               "(— with no pattern stored); its change is the log of the ratio")};
         case DenseFunction::Modern:
             return {QStringLiteral("Energy:"),
-                    QStringLiteral(
-                        "the modern memory's energy of its continuous state v: "
-                        "−(1/β) ln Σμ e^(β ξμ·v) + v·v/2 "
-                        "+ (1/β) ln P + N/2")};
+                    QStringLiteral("the modern memory's energy of its continuous state v: "
+                                   "−(1/β) ln Σμ e^(β ξμ·v) + v·v/2 "
+                                   "+ (1/β) ln P + N/2")};
         default:
             break;
     }

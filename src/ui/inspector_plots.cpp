@@ -452,7 +452,7 @@ void InspectorPlots::ShowValues() {
     // The overlaps from -1 to 1, the shares from 0 to 1; the energy on its scale.
     if (sharesShown_) {
         overlapY_->setTitleText(QStringLiteral("share"));
-        SetAxis(overlapY_, -0.05, 1.05, 0.25, 0.0);
+        SetAxis(overlapY_, -0.05, 1.05, 0.2, 0.0);
     } else {
         overlapY_->setTitleText(QStringLiteral("m"));
         SetAxis(overlapY_, -1.05, 1.05, 0.5, -1.0);

@@ -24,21 +24,28 @@ struct RuleEntry {
 
 // In the order of MemoryBox::Entry.
 const RuleEntry RuleEntries[] = {
-    {"Hebb", "Hebb's rule, the window's own: each stored pattern adds its outer product to the "
-             "weights"},
-    {"projection", "the projection rule: the weights project onto the span of the stored "
-                   "patterns, so that each is a fixed point while they are independent"},
-    {"Storkey", "Storkey's rule (1997): Hebb's with a correction by the local fields, which "
-                "holds more patterns"},
-    {"Diederich\u2013Opper", "Diederich and Opper's rule (1987): the weights trained until every "
-                             "stored pattern is stable with the margin, within the sweeps"},
-    {"dense polynomial", "a dense associative memory, F(x) = x\u207f of each overlap "
-                         "(Krotov & Hopfield 2016): its capacity grows as N\u207f\u207b\u00b9; "
-                         "n = 2 is Hebb's network"},
-    {"dense exponential", "a dense memory with F(x) = e^(b x) (Demircigil et al. 2017): its "
-                          "capacity grows exponentially with N"},
-    {"modern", "the modern Hopfield network, v \u2190 X\u1d40 softmax(\u03b2 X v) (Ramsauer et al. "
-               "2020): the attention of transformers, the stored patterns as keys and values"},
+    {"Hebb",
+     "Hebb's rule, the window's own: each stored pattern adds its outer product to the "
+     "weights"},
+    {"projection",
+     "the projection rule: the weights project onto the span of the stored "
+     "patterns, so that each is a fixed point while they are independent"},
+    {"Storkey",
+     "Storkey's rule (1997): Hebb's with a correction by the local fields, which "
+     "holds more patterns"},
+    {"Diederich\u2013Opper",
+     "Diederich and Opper's rule (1987): the weights trained until every "
+     "stored pattern is stable with the margin, within the sweeps"},
+    {"dense polynomial",
+     "a dense associative memory, F(x) = x\u207f of each overlap "
+     "(Krotov & Hopfield 2016): its capacity grows as N\u207f\u207b\u00b9; "
+     "n = 2 is Hebb's network"},
+    {"dense exponential",
+     "a dense memory with F(x) = e^(b x) (Demircigil et al. 2017): its "
+     "capacity grows exponentially with N"},
+    {"modern",
+     "the modern Hopfield network, v \u2190 X\u1d40 softmax(\u03b2 X v) (Ramsauer et al. "
+     "2020): the attention of transformers, the stored patterns as keys and values"},
 };
 
 QLabel* Caption(const QString& text, QWidget* buddy, QWidget* parent) {
@@ -50,8 +57,7 @@ QLabel* Caption(const QString& text, QWidget* buddy, QWidget* parent) {
 
 }  // namespace
 
-MemoryBox::MemoryBox(frmMain& main, QWidget* parent)
-    : QWidget(parent), main_(main) {
+MemoryBox::MemoryBox(frmMain& main, QWidget* parent) : QWidget(parent), main_(main) {
     setObjectName(QStringLiteral("MemoryBox"));
     rule_ = new QComboBox(this);
     rule_->setObjectName(QStringLiteral("MemoryRule"));
@@ -70,7 +76,8 @@ MemoryBox::MemoryBox(frmMain& main, QWidget* parent)
     degree_->setToolTip(QStringLiteral("n, the power of each overlap: 2 to 40"));
     rectified_ = new QCheckBox(QStringLiteral("rectified"), this);
     rectified_->setObjectName(QStringLiteral("MemoryRectified"));
-    rectified_->setToolTip(QStringLiteral("F(x) = max(x, 0)\u207f: overlaps below 0 count nothing"));
+    rectified_->setToolTip(
+        QStringLiteral("F(x) = max(x, 0)\u207f: overlaps below 0 count nothing"));
     sharpness_ = new QDoubleSpinBox(this);
     sharpness_->setObjectName(QStringLiteral("MemorySharpness"));
     sharpness_->setAccessibleName(QStringLiteral("sharpness"));
@@ -92,8 +99,9 @@ MemoryBox::MemoryBox(frmMain& main, QWidget* parent)
     margin_->setDecimals(3);
     margin_->setRange(0.001, session::MostMargin);
     margin_->setValue(PerceptronSettings{}.Margin);
-    margin_->setToolTip(QStringLiteral("\u03ba: every stored pattern's field times its state "
-                                       "must reach it at every neuron"));
+    margin_->setToolTip(
+        QStringLiteral("\u03ba: every stored pattern's field times its state "
+                       "must reach it at every neuron"));
     sweeps_ = new QSpinBox(this);
     sweeps_->setObjectName(QStringLiteral("MemorySweeps"));
     sweeps_->setAccessibleName(QStringLiteral("sweeps"));
@@ -105,18 +113,18 @@ MemoryBox::MemoryBox(frmMain& main, QWidget* parent)
     field_->setAccessibleName(QStringLiteral("field"));
     field_->addItem(QStringLiteral("rounded"));
     field_->addItem(QStringLiteral("exact"));
-    field_->setItemData(0, QStringLiteral("rounded to a whole number after every term, as the "
-                                          "window does"),
+    field_->setItemData(0,
+                        QStringLiteral("rounded to a whole number after every term, as the "
+                                       "window does"),
                         Qt::ToolTipRole);
     field_->setItemData(1, QStringLiteral("every term added exactly, never rounded"),
                         Qt::ToolTipRole);
     field_->setToolTip(QStringLiteral(
         "how an Update forms each neuron's input: rounded to a whole number after every term (the "
         "window's), or exactly"));
-    for (QAbstractSpinBox* box : {static_cast<QAbstractSpinBox*>(degree_),
-                                  static_cast<QAbstractSpinBox*>(sharpness_),
-                                  static_cast<QAbstractSpinBox*>(margin_),
-                                  static_cast<QAbstractSpinBox*>(sweeps_)}) {
+    for (QAbstractSpinBox* box :
+         {static_cast<QAbstractSpinBox*>(degree_), static_cast<QAbstractSpinBox*>(sharpness_),
+          static_cast<QAbstractSpinBox*>(margin_), static_cast<QAbstractSpinBox*>(sweeps_)}) {
         // A number takes effect once typed (Enter, or the focus moving on), or at an arrow.
         box->setKeyboardTracking(false);
         box->setContextMenuPolicy(Qt::NoContextMenu);
@@ -230,7 +238,8 @@ session::MemoryChoice MemoryBox::Wanted() const {
                                                        : DenseFunction::Polynomial;
             // The parameter the memory does not read stays at its default, as a rule line
             // without it leaves it.
-            dense.Degree = entry == DensePolynomial ? degree_->value() : session::DefaultDenseDegree;
+            dense.Degree =
+                entry == DensePolynomial ? degree_->value() : session::DefaultDenseDegree;
             dense.Sharpness =
                 entry == DensePolynomial ? session::DefaultDenseSharpness : sharpness_->value();
             dense.OneStep = entry == Modern && oneStep_->isChecked();

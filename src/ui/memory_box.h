@@ -27,8 +27,16 @@ class MemoryBox : public QWidget {
     Q_OBJECT
   public:
     /// The places of the rule box's entries.
-    enum Entry { Hebb, Projection, Storkey, DiederichOpper, DensePolynomial, DenseExponential,
-                 Modern, Entries };
+    enum Entry {
+        Hebb,
+        Projection,
+        Storkey,
+        DiederichOpper,
+        DensePolynomial,
+        DenseExponential,
+        Modern,
+        Entries
+    };
 
     /// A box that chooses the memory of `main`'s run.
     MemoryBox(frmMain& main, QWidget* parent);

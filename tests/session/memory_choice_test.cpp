@@ -331,8 +331,9 @@ TEST(MemoryOfADenseRule, IsRefusedInFormatsBeforeFour) {
     Opened opened;
     const Message refused = OpenMemoryText(opened.session, text, "old.memory");
     ASSERT_TRUE(refused.has_value());
-    EXPECT_NE(refused->find("line 2: the storage rule \"dense-poly\" is not one this program knows"),
-              std::string::npos)
+    EXPECT_NE(
+        refused->find("line 2: the storage rule \"dense-poly\" is not one this program knows"),
+        std::string::npos)
         << *refused;
 }
 

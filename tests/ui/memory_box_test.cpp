@@ -19,8 +19,8 @@
 #include "session/script.h"
 #include "session/session.h"
 #include "ui/frm_inspector.h"
-#include "ui/inspector_opener.h"
 #include "ui/frm_settings.h"
+#include "ui/inspector_opener.h"
 #include "ui_test_support.h"
 
 using namespace mnemora;
@@ -110,24 +110,26 @@ class MemoryBoxTest : public QObject {
         QTest::addColumn<QString>("rule");  // the same choice as a script's lines
         QTest::addColumn<QString>("shown");
         const Parameters none = [](BoxFixture&) {};
-        QTest::newRow("Hebb") << int(MemoryBox::Hebb) << none << "rule hebb" << "Hebb";
-        QTest::newRow("Hebb, exact field")
-            << int(MemoryBox::Hebb) << Parameters([](BoxFixture& f) {
-                   auto* field = f.InBox<QComboBox>("MemoryField");
-                   field->setFocus();
-                   QTest::keyClick(field, Qt::Key_Down);
-               })
-            << "field exact"
-            << "Hebb";
-        QTest::newRow("projection")
-            << int(MemoryBox::Projection) << none << "rule projection" << "projection";
-        QTest::newRow("Storkey") << int(MemoryBox::Storkey) << none << "rule storkey" << "Storkey";
+        QTest::newRow("Hebb") << int(MemoryBox::Hebb) << none << "rule hebb"
+                              << "Hebb";
+        QTest::newRow("Hebb, exact field") << int(MemoryBox::Hebb) << Parameters([](BoxFixture& f) {
+            auto* field = f.InBox<QComboBox>("MemoryField");
+            field->setFocus();
+            QTest::keyClick(field, Qt::Key_Down);
+        }) << "field exact"
+                                           << "Hebb";
+        QTest::newRow("projection") << int(MemoryBox::Projection) << none << "rule projection"
+                                    << "projection";
+        QTest::newRow("Storkey") << int(MemoryBox::Storkey) << none << "rule storkey"
+                                 << "Storkey";
         QTest::newRow("Diederich-Opper, margin 2")
             << int(MemoryBox::DiederichOpper)
             << Parameters([](BoxFixture& f) { f.Type("MemoryMargin", "2"); })
-            << "rule diederich-opper margin 2 sweeps 100" << "Diederich\u2013Opper";
-        QTest::newRow("dense polynomial") << int(MemoryBox::DensePolynomial) << none
-                                          << "rule dense-poly 3" << "dense polynomial";
+            << "rule diederich-opper margin 2 sweeps 100"
+            << "Diederich\u2013Opper";
+        QTest::newRow("dense polynomial")
+            << int(MemoryBox::DensePolynomial) << none << "rule dense-poly 3"
+            << "dense polynomial";
         QTest::newRow("dense polynomial, n 4 rectified")
             << int(MemoryBox::DensePolynomial) << Parameters([](BoxFixture& f) {
                    f.Type("MemoryDegree", "4");
@@ -135,13 +137,16 @@ class MemoryBoxTest : public QObject {
                })
             << "rule dense-rpoly 4"
             << "dense polynomial";
-        QTest::newRow("dense exponential") << int(MemoryBox::DenseExponential) << none
-                                           << "rule dense-exp 1" << "dense exponential";
+        QTest::newRow("dense exponential")
+            << int(MemoryBox::DenseExponential) << none << "rule dense-exp 1"
+            << "dense exponential";
         QTest::newRow("dense exponential, b 0.2")
             << int(MemoryBox::DenseExponential)
             << Parameters([](BoxFixture& f) { f.Type("MemorySharpness", "0.2"); })
-            << "rule dense-exp 0.2" << "dense exponential";
-        QTest::newRow("modern") << int(MemoryBox::Modern) << none << "rule modern 1" << "modern";
+            << "rule dense-exp 0.2"
+            << "dense exponential";
+        QTest::newRow("modern") << int(MemoryBox::Modern) << none << "rule modern 1"
+                                << "modern";
         QTest::newRow("modern, one step")
             << int(MemoryBox::Modern)
             << Parameters([](BoxFixture& f) { Click(f.InBox<QCheckBox>("MemoryOneStep")); })

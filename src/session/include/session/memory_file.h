@@ -53,8 +53,9 @@
 //
 // A memory is written in the oldest format that holds it: 1 for Hebb and the rounded field, 2
 // for the other classical choices, 3 when it has a letter to keep (a stored pattern learned as
-// a letter, or a letter applied), 4 for a dense memory. Every format is read; a memory of format 1 or 2 names every stored pattern
-// "pattern N" and has no letter applied, since nothing in it says which letters there were.
+// a letter, or a letter applied), 4 for a dense memory. Every format is read; a memory of format 1
+// or 2 names every stored pattern "pattern N" and has no letter applied, since nothing in it says
+// which letters there were.
 #pragma once
 
 #include <cstdint>
