@@ -86,7 +86,9 @@ class Inspection {
     /// higher count a point is added. Reads its arguments; changes nothing of them.
     void Refresh(const Network& net, const MainWindow& window, const SettingsDialog& settings);
     /// The same under the session's chosen memory (session/memory_choice.h): its energy, its
-    /// rest (RestWith; unknown where it refuses Updates) and its shares. Reads the session.
+    /// rest (RestWith; unknown where it refuses Updates) and its shares. A change between the
+    /// energy's scales (to or from the exponential memory's ln(-E)) begins the history anew, as
+    /// a new start does. Reads the session.
     void Refresh(const Session& session);
 
     /// The part of Refresh that an Update inside a command of many needs: the point of this
