@@ -667,6 +667,20 @@ void SetDenseState(const DenseMemory& memory, DenseRecall& recall,
     detail::SetDenseState(memory, recall, state, detail::BestKernels());
 }
 
+void SetDenseContinuous(const DenseMemory& memory, DenseRecall& recall,
+                        std::span<const double> continuous) {
+    std::vector<std::int16_t> signs(static_cast<std::size_t>(memory.Neurons));
+    for (std::size_t i = 0; i < signs.size(); ++i) {
+        signs[i] = continuous[i] >= 0.0 ? 1 : -1;
+    }
+    SetDenseState(memory, recall, signs);
+    if (memory.Settings.Function == DenseFunction::Modern) {
+        std::copy(continuous.begin(), continuous.begin() + memory.Neurons,
+                  recall.Continuous.begin());
+        SetProjections(memory, recall, detail::DenseKernelsOf(detail::BestKernels()));
+    }
+}
+
 std::int64_t DensePolynomialField(const DenseMemory& memory, const DenseRecall& recall, int i) {
     return detail::DensePolynomialField(memory, recall, i, detail::BestKernels());
 }

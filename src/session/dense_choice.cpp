@@ -266,17 +266,30 @@ Rest DenseRestOf(const Session& session) {
     return recall.State == start ? Rest::TwoCycle : Rest::Moving;
 }
 
+std::optional<DenseRun> DenseRunNow(const Session& session) {
+    if (!HasDenseMemory(session)) {
+        return std::nullopt;
+    }
+    const std::vector<std::int16_t> state = StateOf(session);
+    DenseRun run;
+    if (session.Lab->Run != nullptr) {
+        run = *session.Lab->Run;
+        SetDenseState(run.Memory, run.Recall, state);
+    } else if (DenseOutcome made = MemoryOf(session, *session.Lab->Dense); made.Memory) {
+        run.Memory = std::move(*made.Memory);
+        run.Recall = StartDenseRecall(run.Memory, state);
+    } else {
+        return std::nullopt;
+    }
+    return run;
+}
+
 DenseEnergyText DenseEnergyOf(const Session& session) {
     const DenseSettings& settings = *session.Lab->Dense;
-    const std::vector<std::int16_t> state = StateOf(session);
     const bool logarithmic = DenseEnergyIsLogarithmic(settings);
     double energy = -INFINITY;
-    if (session.Lab->Run != nullptr) {
-        DenseRecall recall = session.Lab->Run->Recall;
-        SetDenseState(session.Lab->Run->Memory, recall, state);
-        energy = DenseEnergy(session.Lab->Run->Memory, recall);
-    } else if (const DenseOutcome made = MemoryOf(session, settings); made.Memory) {
-        energy = DenseEnergy(*made.Memory, StartDenseRecall(*made.Memory, state));
+    if (const std::optional<DenseRun> run = DenseRunNow(session)) {
+        energy = DenseEnergy(run->Memory, run->Recall);
     }
     // ln(-E) of no pattern is -infinity, which JSON has no number for.
     const std::string value = std::isfinite(energy) ? ShortestText(energy) : "null";

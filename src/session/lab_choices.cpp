@@ -5,6 +5,7 @@
 
 #include "engine/storage.h"
 #include "engine/update_step.h"
+#include "session/dense_choice.h"
 #include "session/number_text.h"
 #include "session/session.h"
 
@@ -72,7 +73,9 @@ Message PressLearnWith(Session& session) {
     Network& net = session.Net;
     MainWindow& main = session.Main;
     if (session.Lab == nullptr || session.Lab->Rule == LearningRule::Hebb) {
-        return PressLearn(net, main);
+        Message said = PressLearn(net, main);
+        ForgetDenseRun(session);  // a dense memory is made anew with the pattern
+        return said;
     }
     LabChoices& lab = *session.Lab;
     if (net.PatternCount == MaxPatternCount) {

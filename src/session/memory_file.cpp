@@ -16,6 +16,7 @@
 #include "engine/storage.h"
 #include "engine/update_step.h"
 #include "patterns/pattern_file.h"
+#include "session/dense_choice.h"
 #include "session/number_text.h"
 
 namespace mnemora::session {
@@ -43,8 +44,16 @@ void AppendJoined(std::string& text, const Values& values, Format format) {
     }
 }
 
-// How the memory file names the rule of `lab`: "hebb", or "diederich-opper margin 1 sweeps 100".
+// How the memory file names the rule of `lab`: "hebb", "diederich-opper margin 1 sweeps 100",
+// or a dense memory's name and parameters, "dense-poly 3", "modern 1 one-step".
 std::string RuleWords(const LabChoices& lab) {
+    if (lab.Dense) {
+        std::string words;
+        for (const std::string& word : DenseRuleWords(*lab.Dense)) {
+            words += (words.empty() ? "" : " ") + word;
+        }
+        return words;
+    }
     std::string words = LearningRuleName(lab.Rule);
     if (lab.Rule == LearningRule::DiederichOpper) {
         words += " margin " + ShortestText(lab.Perceptron.Margin) + " sweeps " +
@@ -71,9 +80,13 @@ bool ReadCells(std::string_view cells, CellGrid& grid) {
     return true;
 }
 
-// The oldest format that holds the memory: 1 for the window's choices, 2 for the lab's, 3 when
-// there are letters to keep (a stored pattern learned as a letter, or a letter applied).
+// The oldest format that holds the memory: 1 for Hebb and the rounded field, 2 for the other
+// classical choices, 3 when there are letters to keep (a stored pattern learned as a letter, or
+// a letter applied), 4 for a dense memory.
 int FormatOf(const MainWindow& main, const LabChoices& lab) {
+    if (lab.Dense) {
+        return 4;
+    }
     const bool letters =
         main.AppliedLetter != 0 || std::any_of(main.StoredLetters.begin(), main.StoredLetters.end(),
                                                [](char letter) { return letter != 0; });
@@ -246,11 +259,23 @@ void ReadRule(Reader& in, const std::vector<std::string_view>& words, int format
         in.FailHere("\"rule\" needs the name of a storage rule");
         return;
     }
+    if (const std::string name(words[0]); format >= 4 && IsDenseRuleName(name)) {
+        // A dense memory: its weights are Hebb's, which its learn command goes on storing.
+        auto dense = ReadDenseRule(name, {words.begin() + 1, words.end()});
+        if (const auto* problem = std::get_if<std::string>(&dense)) {
+            in.FailHere("\"rule\": " + *problem);
+            return;
+        }
+        lab.Dense = std::get<DenseSettings>(dense);
+        return;
+    }
     const auto rule = LearningRuleNamed(words[0]);
     if (!rule) {
-        in.FailHere("the storage rule " + Quoted(words[0]) +
-                    " is not one this program knows (hebb, projection, storkey, "
-                    "diederich-opper)");
+        in.FailHere(
+            "the storage rule " + Quoted(words[0]) +
+            " is not one this program knows (hebb, projection, storkey, "
+            "diederich-opper" +
+            std::string(format >= 4 ? ", dense-poly, dense-rpoly, dense-exp, modern)" : ")"));
         return;
     }
     if (format == 1 && *rule != LearningRule::Hebb) {
@@ -310,6 +335,29 @@ void ReadLetters(Reader& in, Memory& memory) {
     }
 }
 
+// Format 4's line of the modern memory's continuous state: "continuous" and 156 numbers from -1
+// to 1, each of the sign of the neuron's state (0 going with +1).
+void ReadContinuous(Reader& in, Memory& memory) {
+    const auto words = in.Next("continuous", NeuronCount);
+    if (!words) {
+        return;
+    }
+    memory.Continuous.assign(NeuronCount, 0.0);
+    for (int k = 0; k < NeuronCount; ++k) {
+        const std::string_view word = (*words)[static_cast<std::size_t>(k)];
+        const auto v = ReadFinite<double>(word);
+        const std::int16_t s = memory.Net.State[k];
+        if (!v || *v < -1.0 || *v > 1.0 || (*v >= 0.0) != (s >= 0)) {
+            in.FailHere("the continuous state of neuron " + std::to_string(k) +
+                        " must be a number from -1 to 1 of the sign of its state, not " +
+                        Quoted(word));
+            memory.Continuous.clear();
+            return;
+        }
+        memory.Continuous[static_cast<std::size_t>(k)] = *v;
+    }
+}
+
 }  // namespace
 
 std::string MemoryText(const Session& session) {
@@ -366,6 +414,15 @@ std::string MemoryText(const Session& session) {
             text += main.AppliedLetter;
             text += ' ';
             AppendCells(text, main.AppliedCells);
+        }
+    }
+    if (format >= 4 && lab.Dense->Function == DenseFunction::Modern) {
+        text += "\ncontinuous ";
+        const std::optional<DenseRun> run = DenseRunNow(session);
+        if (run) {
+            AppendJoined(text, run->Recall.Continuous, [](double v) { return ShortestText(v); });
+        } else {
+            AppendJoined(text, net.State, [](std::int16_t s) { return s >= 0 ? "1" : "-1"; });
         }
     }
     text += "\nend\n";
@@ -591,6 +648,9 @@ std::variant<std::unique_ptr<Memory>, std::string> ParseMemory(std::string_view 
     if (format >= 3) {
         ReadLetters(in, *memory);
     }
+    if (lab.Dense && lab.Dense->Function == DenseFunction::Modern) {
+        ReadContinuous(in, *memory);
+    }
     in.Next("end", 0);
     if (!in.Failed() && !in.AtEnd()) {
         in.Fail(in.LineNumber() + 1, "nothing may follow the \"end\" line");
@@ -622,8 +682,11 @@ std::variant<std::unique_ptr<Memory>, std::string> ParseMemory(std::string_view 
 }
 
 std::string LabOnlyMessage(const std::string& fileName, const LabChoices& lab) {
-    return fileName + ": holds a memory of mnemora-lab (stored by " + RulePhrase(lab.Rule) +
-           ", the field " + FieldRuleName(lab.Field) +
+    const std::string stored =
+        lab.Dense ? std::string("the dense memory ") + DenseFunctionName(lab.Dense->Function)
+                  : "stored by " + RulePhrase(lab.Rule);
+    return fileName + ": holds a memory of mnemora-lab (" + stored + ", the field " +
+           FieldRuleName(lab.Field) +
            "); the window stores by Hebb and rounds the field, and loaded nothing";
 }
 
@@ -648,6 +711,13 @@ void LoadMemory(Session& session, const Memory& memory) {
     RestoreRandomSource(session.Random, memory.RandomDraws);
     if (session.Lab != nullptr) {
         *session.Lab = memory.Lab;
+        if (!memory.Continuous.empty()) {
+            // The modern memory goes on from the continuous state it had.
+            if (std::optional<DenseRun> run = DenseRunNow(session)) {
+                SetDenseContinuous(run->Memory, run->Recall, memory.Continuous);
+                session.Lab->Run = std::make_shared<DenseRun>(std::move(*run));
+            }
+        }
     }
 }
 

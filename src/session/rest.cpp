@@ -46,7 +46,11 @@ std::string RestText(Rest rest) {
 
 std::optional<RestStop> RunToRestStop(const Network& net, const SettingsDialog& settings,
                                       int pressed, int limit, const FieldSetting& field) {
-    switch (RestOf(net, settings, field)) {
+    return RestStopOf(RestOf(net, settings, field), pressed, limit);
+}
+
+std::optional<RestStop> RestStopOf(Rest rest, int pressed, int limit) {
+    switch (rest) {
         case Rest::FixedPoint:
             return RestStop::FixedPoint;
         case Rest::TwoCycle:

@@ -13,7 +13,14 @@ bool RestRun::Continues(const Network& net, const SettingsDialog& settings) {
     if (end_) {
         return false;
     }
-    const std::optional<RestStop> stop = RunToRestStop(net, settings, pressed_, limit_);
+    return Continues(RestOf(net, settings));
+}
+
+bool RestRun::Continues(Rest rest) {
+    if (end_) {
+        return false;
+    }
+    const std::optional<RestStop> stop = RestStopOf(rest, pressed_, limit_);
     if (!stop) {
         return true;
     }
@@ -39,6 +46,15 @@ bool RestRun::Beat(const Network& net, const SettingsDialog& settings,
     press();
     CountPress();
     return Continues(net, settings);
+}
+
+bool RestRun::Beat(const std::function<Rest()>& rest, const std::function<void()>& press) {
+    if (!Continues(rest())) {
+        return false;
+    }
+    press();
+    CountPress();
+    return Continues(rest());
 }
 
 void RestRun::Cancel() {

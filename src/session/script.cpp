@@ -9,6 +9,7 @@
 
 #include "session/dense_choice.h"
 #include "session/lab_choices.h"
+#include "session/memory_choice.h"
 #include "session/memory_file.h"
 #include "session/neuron_numbers.h"
 #include "session/number_text.h"
@@ -377,18 +378,18 @@ bool RunDenseAction(Session& session, const Action& action, std::ostream& out,
     switch (action.kind) {
         case Action::Kind::Update:
         case Action::Kind::Settle: {
-            problem = DenseUpdateProblem(session);
+            problem = UpdateProblem(session);
             if (!problem.empty()) {
                 return true;
             }
             const bool settle = action.kind == Action::Kind::Settle;
             for (int k = 0; k < action.Argument; ++k) {
-                if ((settle && DenseRestOf(session) != Rest::Moving) ||
+                if ((settle && RestWith(session) != Rest::Moving) ||
                     !CarryOn(control, static_cast<std::uint64_t>(k),
                              static_cast<std::uint64_t>(action.Argument))) {
                     break;
                 }
-                PressDenseUpdate(session);
+                PressUpdateWith(session);
                 Pressed(control);
             }
             Finished(control, static_cast<std::uint64_t>(action.Argument));
@@ -410,9 +411,6 @@ bool RunDenseAction(Session& session, const Action& action, std::ostream& out,
                 }
             }
             return true;
-        case Action::Kind::Save:
-            problem = "save keeps the classical rules' memories; a dense memory is not saved";
-            return true;
         default:
             return false;
     }
@@ -429,18 +427,10 @@ std::string RunAction(Session& session, const Action& action, std::ostream& out,
         action.kind == Action::Kind::Neurons) {
         ForgetDenseRun(session);  // the memory changes with the stored patterns
     }
-    if (action.kind == Action::Kind::Rule && session.Lab != nullptr) {
-        // A classical rule chosen ends the dense memory, unless the rule could not be chosen.
-        const std::optional<DenseSettings> dense = session.Lab->Dense;
-        session.Lab->Dense.reset();
-        session.Lab->Run.reset();
-        const LearningRule before = session.Lab->Rule;
-        std::string problem = RunClassicalAction(session, action, out, err, control);
-        if (dense && (!problem.empty() ||
-                      (session.Lab->Rule != action.Rule && session.Lab->Rule == before))) {
-            session.Lab->Dense = dense;
-        }
-        return problem;
+    if (action.kind == Action::Kind::Rule) {
+        return ChooseClassicalRule(session, action.Rule, [&] {
+            return RunClassicalAction(session, action, out, err, control);
+        });
     }
     return RunClassicalAction(session, action, out, err, control);
 }
@@ -466,13 +456,12 @@ std::string RunClassicalAction(Session& session, const Action& action, std::ostr
             PressApplyNoise(net, main, session.Random);
             break;
         case Action::Kind::Update: {
-            const FieldSetting field = FieldSettingOf(session);
             for (int k = 0; k < action.Argument; ++k) {
                 if (!CarryOn(control, static_cast<std::uint64_t>(k),
                              static_cast<std::uint64_t>(action.Argument))) {
                     break;
                 }
-                PressUpdate(net, main, session.Settings, field);
+                PressUpdateWith(session);  // the classical memory's: it always runs
                 Pressed(control);
             }
             Finished(control, static_cast<std::uint64_t>(action.Argument));
@@ -499,10 +488,7 @@ std::string RunClassicalAction(Session& session, const Action& action, std::ostr
             PressClear(net, main);
             break;
         case Action::Kind::Reset:
-            PressReset(net, main);
-            if (session.Lab != nullptr) {
-                session.Lab->Learned = {};  // the rule's weights of no pattern
-            }
+            PressResetWith(session);
             break;
         case Action::Kind::Mode:
             ClickMode(session.Settings, net, action.Mode);

@@ -23,14 +23,18 @@
 #include <algorithm>
 
 #include "adaptive_pages.h"
+#include "engine/dense_memory.h"
 #include "focus_mark.h"
 #include "input_block.h"
 #include "inspector_placement.h"
 #include "inspector_plots.h"
 #include "lesson_panel.h"
+#include "memory_box.h"
 #include "pattern_list.h"
 #include "readout.h"
+#include "session/lab_choices.h"
 #include "session/lessons.h"
+#include "session/memory_choice.h"
 #include "session/neuron_numbers.h"
 #include "ui/frm_main.h"
 #include "ui/frm_settings.h"
@@ -55,6 +59,38 @@ const QString EnergyDescription = QStringLiteral(
     "over all 156 \u00d7 156 pairs of neurons i and j, the self-weights on the diagonal "
     "included; it reads the states and the weights only, so in continuous mode it is the "
     "energy of the signs, not of the potentials");
+
+// The energy readout's caption and description under each memory.
+struct EnergyWords {
+    QString caption;
+    QString description;
+};
+
+EnergyWords EnergyWordsOf(const session::LabChoices& choices) {
+    if (!choices.Dense) {
+        return {QStringLiteral("Energy:"), EnergyDescription};
+    }
+    switch (choices.Dense->Function) {
+        case DenseFunction::Exponential:
+            return {
+                QStringLiteral("ln(−E):"),
+                QStringLiteral("the dense exponential memory's energy E = −Σμ e^(b mμ) "
+                               "runs far beyond what a number holds, so this is its scale ln(−E) = "
+                               "ln Σμ e^(b mμ), mμ the overlap with pattern μ "
+                               "(— with no pattern stored); its change is the log of the ratio")};
+        case DenseFunction::Modern:
+            return {QStringLiteral("Energy:"),
+                    QStringLiteral("the modern memory's energy of its continuous state v: "
+                                   "−(1/β) ln Σμ e^(β ξμ·v) + v·v/2 "
+                                   "+ (1/β) ln P + N/2")};
+        default:
+            break;
+    }
+    return {QStringLiteral("Energy:"),
+            QStringLiteral("the dense polynomial memory's energy E = −Σμ F(mμ), "
+                           "F(x) = xⁿ (or max(x, 0)ⁿ rectified), mμ the overlap of "
+                           "the grid with stored pattern μ, exact")};
+}
 
 const QString NeuronHint = QStringLiteral(
     "Point at a cell of the main window's grid, or at a row of the map, to see the weights "
@@ -118,6 +154,7 @@ frmInspector::frmInspector(frmMain& main) : QWidget(nullptr), main_(main) {
                                       "nothing, 2-cycle when two would bring it back, moving "
                                       "otherwise; found on a copy of the network"));
     energy_ = addReadout(QStringLiteral("Energy:"), QStringLiteral("energy"), EnergyDescription);
+    energyLabel_ = qobject_cast<QLabel*>(form->labelForField(energy_));
     energyChange_ = addReadout(QStringLiteral("Energy change:"), QStringLiteral("energy change"),
                                QStringLiteral("the energy after the last Update less the energy "
                                               "before it; \u2014 when it is not known"));
@@ -166,12 +203,16 @@ frmInspector::frmInspector(frmMain& main) : QWidget(nullptr), main_(main) {
     zoomRow->addWidget(zoom_);
     zoomRow->addStretch(1);
 
+    // The run's memory: its rule and field, beside the readouts that follow it.
+    memory_ = new MemoryBox(main_, content);
+
     auto* left = new QVBoxLayout;
     left->addWidget(now);
     left->addLayout(commands);
     left->addLayout(pace);
     left->addWidget(runText_);
     left->addLayout(zoomRow);
+    left->addWidget(memory_);
     left->addStretch(1);
 
     lesson_ = new LessonPanel(
@@ -182,7 +223,7 @@ frmInspector::frmInspector(frmMain& main) : QWidget(nullptr), main_(main) {
     // Every Update of a line a point of the plots, not only the line's last.
     lesson_->OnUpdate = [this] {
         if (!mainGone_) {
-            inspection_.Observe(main_.Net(), main_.State());
+            inspection_.Observe(main_.SessionNow());
         }
     };
 
@@ -243,7 +284,8 @@ frmInspector::frmInspector(frmMain& main) : QWidget(nullptr), main_(main) {
     setTabOrder(step_, runButton_);
     setTabOrder(runButton_, pace_);
     setTabOrder(pace_, zoom_);
-    setTabOrder(zoom_, lesson_->FirstInOrder());
+    setTabOrder(zoom_, memory_->FirstInOrder());
+    setTabOrder(memory_->LastInOrder(), lesson_->FirstInOrder());
     setTabOrder(lesson_->LastInOrder(), pages_->Tabs()->tabBar());
     setTabOrder(pages_->Tabs()->tabBar(), patterns_);
     new FocusMark(content);
@@ -360,7 +402,18 @@ void frmInspector::Refresh() {
     WatchSettings();
     const Network& net = main_.Net();
     const session::MainWindow& window = main_.State();
-    inspection_.Refresh(net, window, Settings());
+    inspection_.Refresh(main_.SessionNow());
+    memory_->ShowChoice();
+    const EnergyWords words = EnergyWordsOf(main_.Choices());
+    if (energyLabel_ != nullptr && energyLabel_->text() != words.caption) {
+        energyLabel_->setText(words.caption);
+    }
+    if (energy_->toolTip() != words.description) {
+        energy_->setToolTip(words.description);
+        if (energyLabel_ != nullptr) {
+            energyLabel_->setToolTip(words.description);
+        }
+    }
     const session::Readouts& t = inspection_.Texts();
     SetReadout(dynamics_, t.Dynamics);
     SetReadout(time_, t.Time);
@@ -393,6 +446,7 @@ void frmInspector::ShowCommands() {
     const bool running = Running();
     const bool usable = !mainGone_ && main_.isEnabled() && !lesson_->Playing();
     step_->setEnabled(usable && !running);
+    memory_->setEnabled(usable && !running);
     runButton_->setEnabled(running || usable);
     runButton_->setText(running ? QStringLiteral("Stop") : QStringLiteral("Run to rest"));
     if (!mainGone_) {
@@ -422,6 +476,11 @@ void frmInspector::RunToRest() {
     if (mainGone_ || !main_.isEnabled() || lesson_->Playing()) {
         return;
     }
+    if (const std::string refused = session::UpdateProblem(main_.SessionNow()); !refused.empty()) {
+        // The chosen memory takes no Update now: the run says why instead of starting.
+        SetReadout(runText_, refused);
+        return;
+    }
     run_.emplace(main_.State(), session::DefaultRestLimit);
     blocker_ = new InputBlock([this](const QWidget* window) { return BlocksInput(window); },
                               [this] { StopRun(); });
@@ -449,7 +508,8 @@ void frmInspector::Tick() {
         EndRun();
         return;
     }
-    if (!run_->Beat(main_.Net(), Settings(), [this] { main_.PressUpdate(); })) {
+    if (!run_->Beat([this] { return session::RestWith(main_.SessionNow()); },
+                    [this] { main_.PressUpdate(); })) {
         EndRun();
         return;
     }

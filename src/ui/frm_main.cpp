@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QWindow>
 
+#include "session/memory_choice.h"
 #include "ui/classic_controls.h"
 #include "ui/frm_settings.h"
 #include "ui/window_size.h"
@@ -248,14 +249,16 @@ void frmMain::Form_Load() {
 }
 
 void frmMain::Command1_Click() {
-    const session::Message message = session::PressLearn(net_, main_);
+    session::Session run = SessionNow();
+    const session::Message message = session::PressLearnWith(run);
     ShowCount();
     ShowMessage(message);
     emit Changed();
 }
 
 void frmMain::Command2_Click() {
-    session::PressReset(net_, main_);
+    session::Session run = SessionNow();
+    session::PressResetWith(run);
     ShowGrid();
     ShowCount();
     ShowTime();
@@ -263,7 +266,12 @@ void frmMain::Command2_Click() {
 }
 
 void frmMain::Command3_Click() {
-    session::PressUpdate(net_, main_, Settings().State());
+    session::Session run = Session();
+    if (const session::Message refused = session::PressUpdateWith(run)) {
+        // The memory cannot run it (a dense memory in continuous mode): nothing changed.
+        ShowMessage(refused);
+        return;
+    }
     ShowTime();
     ShowGrid();
     emit Changed();
@@ -277,7 +285,15 @@ void frmMain::PressUpdate() {
 
 session::Session frmMain::Session() {
     frmSettings& settings = Settings();
-    return session::Session{net_, random_, main_, settings.State(), patternFile_};
+    return session::Session{net_, random_, main_, settings.State(), patternFile_, &choices_};
+}
+
+session::Session frmMain::SessionNow() {
+    if (settings_) {
+        return Session();
+    }
+    initialSettings_ = session::SettingsDialog{};
+    return session::Session{net_, random_, main_, initialSettings_, patternFile_, &choices_};
 }
 
 void frmMain::Refresh() {

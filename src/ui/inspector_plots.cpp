@@ -2,6 +2,7 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLegend>
@@ -179,6 +180,15 @@ double OverlapOf(const session::TracePoint& p, std::size_t k) {
     return k < p.M.size() ? p.M[k] : 0.0;
 }
 
+double ShareOf(const session::TracePoint& p, std::size_t k) {
+    return k < p.Shares.size() ? p.Shares[k] : 0.0;
+}
+
+// The energy as drawn: ln(-E) of no stored pattern, -infinity, at 0.
+double DrawnEnergyOf(const session::TracePoint& p, std::size_t) {
+    return std::isfinite(p.Energy) ? p.Energy : 0.0;
+}
+
 // A legend mark: the pattern's mark in its colour.
 QPixmap MarkPicture(const QColor& colour, QScatterSeries::MarkerShape shape, int side) {
     QPixmap picture(side, side);
@@ -243,8 +253,22 @@ InspectorPlots::InspectorPlots(QWidget* parent)
     legendLayout_->setHorizontalSpacing(10);
     legendLayout_->setVerticalSpacing(0);
 
+    sharesSwitch_ = new QCheckBox(QStringLiteral("Shares in the update"), this);
+    sharesSwitch_->setObjectName(QStringLiteral("SharesSwitch"));
+    sharesSwitch_->setToolTip(QStringLiteral(
+        "under the dense exponential and the modern memory: the share each stored pattern takes "
+        "in the update, e^(b mμ) / Σν e^(b mν), instead of its overlap m "
+        "— the pattern the memory attends to"));
+    sharesSwitch_->setEnabled(false);
+    connect(sharesSwitch_, &QCheckBox::toggled, this, [this] {
+        if (last_ != nullptr) {
+            ShowTrace(*last_);
+        }
+    });
+
     auto* overlapColumn = new QVBoxLayout;
     overlapColumn->setContentsMargins(0, 0, 0, 0);
+    overlapColumn->addWidget(sharesSwitch_);
     overlapColumn->addWidget(overlapView_, 1);
     overlapColumn->addWidget(legend_);
     auto* layout = new QHBoxLayout(this);
@@ -303,11 +327,19 @@ QString InspectorPlots::OverlapTitle() const {
     return overlapChart_->title();
 }
 
+QString InspectorPlots::EnergyTitle() const {
+    return energyChart_->title();
+}
+
 void InspectorPlots::ChoosePatterns(const session::Inspection& inspection) {
     const session::PlottedPatterns plotted = session::PatternsToPlot(inspection.Overlaps());
     const std::vector<int>& chosen = plotted.Patterns;
     const bool all = plotted.All;
-    overlapChart_->setTitle(QString::fromStdString(plotted.Title));
+    QString title = QString::fromStdString(plotted.Title);
+    if (sharesShown_) {
+        title.replace(QStringLiteral("Overlap m with"), QStringLiteral("Share in the update of"));
+    }
+    overlapChart_->setTitle(title);
     while (shown_.size() > chosen.size()) {
         Shown& gone = shown_.back();
         overlapChart_->removeSeries(gone.marks);
@@ -346,15 +378,16 @@ void InspectorPlots::ChoosePatterns(const session::Inspection& inspection) {
 void InspectorPlots::Draw(const std::vector<session::TracePoint>& trace) {
     const std::vector<session::TraceRun> runs = session::JoinedRuns(trace);
     const std::size_t linesBefore = energyLines_.size();
-    DrawSeries(trace, runs, 0, EnergyOf, energyMarks_, energyLines_, energyChart_, energyX_,
-               energyY_);
+    DrawSeries(trace, runs, 0, logarithmic_ ? DrawnEnergyOf : EnergyOf, energyMarks_, energyLines_,
+               energyChart_, energyX_, energyY_);
     for (std::size_t k = linesBefore; k < energyLines_.size(); ++k) {
         SetPen(energyLines_[k], energyMarks_->color(), 2.0);
     }
     for (Shown& s : shown_) {
         const std::size_t before = s.lines.size();
-        DrawSeries(trace, runs, static_cast<std::size_t>(s.pattern), OverlapOf, s.marks, s.lines,
-                   overlapChart_, overlapX_, overlapY_);
+        DrawSeries(trace, runs, static_cast<std::size_t>(s.pattern),
+                   sharesShown_ ? ShareOf : OverlapOf, s.marks, s.lines, overlapChart_, overlapX_,
+                   overlapY_);
         for (std::size_t k = before; k < s.lines.size(); ++k) {
             SetPen(s.lines[k], s.marks->color(), ThinPen);
         }
@@ -415,7 +448,32 @@ void InspectorPlots::ShowLegend(const std::vector<std::string>& names) {
     legend_->setVisible(!legendEntries_.empty());
 }
 
+void InspectorPlots::ShowValues() {
+    // The overlaps from -1 to 1, the shares from 0 to 1; the energy on its scale.
+    if (sharesShown_) {
+        overlapY_->setTitleText(QStringLiteral("share"));
+        SetAxis(overlapY_, -0.05, 1.05, 0.2, 0.0);
+    } else {
+        overlapY_->setTitleText(QStringLiteral("m"));
+        SetAxis(overlapY_, -1.05, 1.05, 0.5, -1.0);
+    }
+    energyChart_->setTitle(logarithmic_ ? QStringLiteral("ln(−E), the log of minus the energy")
+                                        : QStringLiteral("Energy"));
+    energyY_->setTitleText(logarithmic_ ? QStringLiteral("ln(−E)") : QStringLiteral("energy"));
+}
+
 void InspectorPlots::ShowTrace(const session::Inspection& inspection) {
+    last_ = &inspection;
+    const bool offered = !inspection.Shares().empty();
+    if (sharesSwitch_->isEnabled() != offered) {
+        sharesSwitch_->setEnabled(offered);
+    }
+    const bool shares = offered && sharesSwitch_->isChecked();
+    if (shares != sharesShown_ || inspection.EnergyIsLogarithmic() != logarithmic_) {
+        sharesShown_ = shares;
+        logarithmic_ = inspection.EnergyIsLogarithmic();
+        ShowValues();
+    }
     ChoosePatterns(inspection);
     const std::vector<session::TracePoint>& trace = inspection.Trace();
     Draw(trace);
@@ -456,11 +514,13 @@ void InspectorPlots::FitAxes(const std::vector<session::TracePoint>& trace) {
     }
     const auto [low, high] = std::minmax_element(
         trace.begin(), trace.end(), [](const session::TracePoint& a, const session::TracePoint& b) {
-            return a.Energy < b.Energy;
+            return DrawnEnergyOf(a, 0) < DrawnEnergyOf(b, 0);
         });
-    const double energyStep = NiceStep(high->Energy - low->Energy, 4, 1.0);
-    double bottom = std::floor(low->Energy / energyStep) * energyStep;
-    double top = std::ceil(high->Energy / energyStep) * energyStep;
+    const double lowest = DrawnEnergyOf(*low, 0);
+    const double highest = DrawnEnergyOf(*high, 0);
+    const double energyStep = NiceStep(highest - lowest, 4, logarithmic_ ? 0.1 : 1.0);
+    double bottom = std::floor(lowest / energyStep) * energyStep;
+    double top = std::ceil(highest / energyStep) * energyStep;
     if (top - bottom < 2.0 * energyStep) {
         bottom -= energyStep;
         top += energyStep;

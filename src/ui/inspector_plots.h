@@ -10,6 +10,11 @@
 // "A (2)", "pattern 3"); the one nearest the state is drawn bold. Which patterns are drawn,
 // and the title then, come from session::PatternsToPlot: with more than MostPatternsShown, only
 // the MostNearShown nearest, and the plot says so.
+//
+// Under the exponential and the modern memory a switch beside the overlap plot shows in its
+// place the share each stored pattern takes in the update (session::SharesOf: the softmax of
+// the overlaps, which pattern the memory "attends to"), with the same patterns, colours and
+// legend. The energy plot shows the memory's own energy, ln(-E) for the exponential one.
 #pragma once
 
 #include <QString>
@@ -21,6 +26,7 @@
 #include "ui/zoom.h"
 
 class QChart;
+class QCheckBox;
 class QChartView;
 class QGridLayout;
 class QLabel;
@@ -60,6 +66,12 @@ class InspectorPlots : public QWidget, public Zoomable {
     QStringList LegendEntries() const;
     /// The overlap plot's title (it says when only the nearest patterns are drawn).
     QString OverlapTitle() const;
+    /// The energy plot's title.
+    QString EnergyTitle() const;
+    /// The switch between the overlaps and the shares; offered only under a memory with shares.
+    QCheckBox& SharesSwitch() const { return *sharesSwitch_; }
+    /// Whether the overlap plot shows the shares now.
+    bool SharesShown() const { return sharesShown_; }
 
     /// The plots' least size, their texts and their marks follow the window's zoom.
     void Zoomed(int percent) override;
@@ -76,6 +88,7 @@ class InspectorPlots : public QWidget, public Zoomable {
     };
 
     void Draw(const std::vector<session::TracePoint>& trace);
+    void ShowValues();
     void ChoosePatterns(const session::Inspection& inspection);
     void ShowLegend(const std::vector<std::string>& names);
     void FitAxes(const std::vector<session::TracePoint>& trace);
@@ -92,6 +105,10 @@ class InspectorPlots : public QWidget, public Zoomable {
     std::vector<QLineSeries*> energyLines_;
     std::vector<Shown> shown_;
     QWidget* legend_;
+    QCheckBox* sharesSwitch_;
+    const session::Inspection* last_ = nullptr;
+    bool sharesShown_ = false;
+    bool logarithmic_ = false;
     QGridLayout* legendLayout_;
     std::vector<QLabel*> legendEntries_;  // the names
     std::vector<QLabel*> legendMarks_;    // beside each, its mark

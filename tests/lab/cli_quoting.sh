@@ -19,7 +19,7 @@ printf '\000\377 memory\nlearn\n' >"$dir/bytes.memory"
 printf 'learn\n' >"$dir/script"
 "$lab" run --memory "$dir/bytes.memory" "$dir/script" >"$dir/out" 2>"$dir/err"
 [ $? -eq 1 ] || { echo "FAIL: a memory of bytes did not exit 1"; failures=$((failures + 1)); }
-says "$dir/err" "mnemora-lab run: $(cd "$dir" && pwd -P)/bytes.memory: is not a Mnemora memory (its first line is \"\\x00\\xFF memory\", not \"mnemora memory 3\")"
+says "$dir/err" "mnemora-lab run: $(cd "$dir" && pwd -P)/bytes.memory: is not a Mnemora memory (its first line is \"\\x00\\xFF memory\", not \"mnemora memory 4\")"
 
 # A script line with a stray FF, a C1 control and a right-to-left override; one with an é.
 printf 'learn\nfrob\377\302\205\342\200\256 \303\251\n' >"$dir/bytes.script"

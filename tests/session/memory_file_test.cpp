@@ -181,8 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"NotAMemory", [](std::string) { return std::string("letter A\nlearn\n"); },
                    "is not a Mnemora memory (its first line is \"letter A\""},
         DamageCase{"AFutureVersion",
-                   [](std::string t) { return t.replace(0, 16, "mnemora memory 4"); },
-                   "was written in format 4 by a newer Mnemora; this one reads format 3 and "
+                   [](std::string t) { return t.replace(0, 16, "mnemora memory 5"); },
+                   "was written in format 5 by a newer Mnemora; this one reads format 4 and "
                    "older"},
         DamageCase{"TruncatedInTheWeights",
                    [](std::string t) { return t.substr(0, t.find("weights") + 5000); }, "line "},

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "lesson_panel.h"
+#include "memory_box.h"
 #include "session/memory_file.h"
 #include "session/script.h"
 #include "ui/frm_inspector.h"
@@ -457,23 +458,34 @@ class LessonPanelTest : public QObject {
         QVERIFY(!QFile::exists(file));
     }
 
-    // The lab's storage rules and exact field are not the window's: a script's line for them
-    // stops playing, and a memory of them is refused; Hebb and the rounded field pass.
-    void WhatOnlyTheLabDoes() {
+    // The lab's storage rules and field play in the window too, the inspector's memory box
+    // following them; a clean start puts them back to Hebb and the rounded field; a memory of
+    // another rule opens with it. Only the lab's other network sizes stay the lab's.
+    void RulesAndFieldsPlayInTheWindow() {
         LessonFixture f;
         LessonPanel& lesson = f.Lesson();
-        lesson.LoadScriptText("rule hebb\nfield rounded\nletter A\nlearn\nrule projection\n",
-                              "test");
+        MemoryBox& box = f.opener->Open().Memory();
+        lesson.LoadScriptText(
+            "rule hebb\nfield rounded\nletter A\nlearn\nrule projection\nfield exact\n", "test");
         f.PlayAll();
-        QCOMPARE(lesson.State().Problem,
-                 std::string("line 5: rule projection is mnemora-lab's: the window stores by "
-                             "Hebb"));
+        QCOMPARE(lesson.State().Problem, std::string());
         QCOMPARE(f.Box("Text2")->text(), QStringLiteral("1"));
-        lesson.LoadScriptText("field exact\n", "test");
+        QVERIFY(f.window->Choices().Rule == LearningRule::Projection);
+        QVERIFY(f.window->Choices().Field == FieldRule::Exact);
+        QCOMPARE(box.findChild<QComboBox*>("MemoryRule")->currentText(),
+                 QStringLiteral("projection"));
+        QCOMPARE(box.findChild<QComboBox*>("MemoryField")->currentText(), QStringLiteral("exact"));
+
+        // A played script starts clean: the window's own memory again.
+        lesson.LoadScriptText("letter B\n", "test");
+        f.PlayAll();
+        QVERIFY(f.window->Choices().AreTheWindows());
+        QCOMPARE(box.findChild<QComboBox*>("MemoryRule")->currentText(), QStringLiteral("Hebb"));
+
+        lesson.LoadScriptText("neurons 40\n", "test");
         f.PlayAll();
         QCOMPARE(lesson.State().Problem,
-                 std::string("line 1: field exact is mnemora-lab's: the window rounds the field "
-                             "after every term"));
+                 std::string("line 1: neurons 40 is mnemora-lab's: the window has 156 neurons"));
 
         QTemporaryDir dir;
         const QString file = dir.filePath("lab.memory");
@@ -481,12 +493,33 @@ class LessonPanelTest : public QObject {
         std::ostringstream out;
         std::ostringstream err;
         QCOMPARE(session::RunScript(in, out, err, ShippedPatternFile()), 0);
-        const QStringList before = WindowPrints(f);
-        QVERIFY(!lesson.OpenMemoryFrom(file.toStdString()));
-        QCOMPARE(f.messages.size(), 1);
-        QVERIFY2(f.messages.front().contains("holds a memory of mnemora-lab"),
-                 qPrintable(f.messages.front()));
-        QCOMPARE(WindowPrints(f), before);
+        QVERIFY(lesson.OpenMemoryFrom(file.toStdString()));
+        QVERIFY(f.messages.empty());
+        QVERIFY(f.window->Choices().Rule == LearningRule::Storkey);
+        QCOMPARE(box.findChild<QComboBox*>("MemoryRule")->currentText(), QStringLiteral("Storkey"));
+    }
+
+    // A lesson's line for the exponential memory: the letters then recall through it, as the
+    // lab recalls them, and the readouts speak of its energy on its log scale.
+    void ALessonLineChoosesTheExponentialMemory() {
+        LessonFixture f;
+        LessonPanel& lesson = f.Lesson();
+        const std::string script =
+            "letter A\nlearn\nletter B\nlearn\nletter C\nlearn\nletter A\nnoise 30\n"
+            "rule dense-exp 1\nupdate 2\nprint overlaps\n";
+        lesson.LoadScriptText(script, "test");
+        const QStringList prints = f.PlayAll();
+        QCOMPARE(lesson.State().Problem, std::string());
+        QVERIFY(f.window->Choices().Dense.has_value());
+        QVERIFY(f.window->Choices().Dense->Function == DenseFunction::Exponential);
+        QCOMPARE(prints, LabOutput(script));
+        // The letter A is back on the grid.
+        QVERIFY2(prints.back().contains("[[1,0,156],"), qPrintable(prints.back()));
+        frmInspector& inspector = f.opener->Open();
+        QCOMPARE(inspector.findChild<QComboBox*>("MemoryRule")->currentText(),
+                 QStringLiteral("dense exponential"));
+        QVERIFY(inspector.Model().EnergyIsLogarithmic());
+        QCOMPARE(inspector.Model().Shares().size(), std::size_t{3});
     }
 
     void AMemorySavedAndOpenedThroughTheWindow() {

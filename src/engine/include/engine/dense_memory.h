@@ -237,6 +237,13 @@ DenseRecall StartDenseRecall(const DenseMemory& memory, std::span<const std::int
 void SetDenseState(const DenseMemory& memory, DenseRecall& recall,
                    std::span<const std::int16_t> state);
 
+/// The modern memory's recall set to the continuous state `continuous` (N values from -1 to
+/// +1, as a saved memory keeps it): sigma = sign v (0 counting as +1), the overlaps following,
+/// and the projections X v formed afresh, as an Update leaves them. The other memories only
+/// take sigma. Reads the memory.
+void SetDenseContinuous(const DenseMemory& memory, DenseRecall& recall,
+                        std::span<const double> continuous);
+
 /// The exact field h_i of a polynomial memory at the recall's state (see the top of this file).
 /// Reads the recall; changes nothing.
 std::int64_t DensePolynomialField(const DenseMemory& memory, const DenseRecall& recall, int i);

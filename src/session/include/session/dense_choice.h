@@ -1,4 +1,5 @@
-// mnemora-lab's dense memories (engine/dense_memory.h) as a storage rule of the session: the
+// The dense memories (engine/dense_memory.h) as a storage rule of the session, for mnemora-lab
+// and the window's inspector: the
 // rule's name and parameters, read in one place for `rule` lines and `capacity --rule`, and
 // the Updates, rest and energy of a session whose memory is a dense one.
 //
@@ -54,6 +55,11 @@ struct DenseRun {
     DenseMemory Memory;
     DenseRecall Recall;
 };
+
+/// The session's dense memory and a recall in it at the present state, on a copy: the kept
+/// run's, brought to the state, or one made afresh from the stored patterns. None without a
+/// dense memory or when it cannot take the stored patterns. Reads the session.
+std::optional<DenseRun> DenseRunNow(const Session& session);
 
 /// `rule NAME ...` for a dense rule: the session's memory becomes the dense one of its stored
 /// patterns (Lab->Dense set, the weights made anew by Hebb's rule, the field left as chosen).

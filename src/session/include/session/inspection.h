@@ -22,6 +22,8 @@
 
 namespace mnemora::session {
 
+struct Session;
+
 /// The network at one Update count: the last state seen at that count.
 struct TracePoint {
     /// The Updates since the last letter, noise or Reset (MainWindow::Updates).
@@ -31,10 +33,14 @@ struct TracePoint {
     /// Updates the history does not hold (dropped by the thinning, or never seen). False for
     /// the first point.
     bool JoinsPrevious = false;
-    /// Energy(net) of that state.
+    /// The energy of that state: Energy(net), or under a chosen memory its own energy
+    /// (MemoryEnergy: ln(-E) for the exponential memory, -infinity there with no pattern).
     double Energy = 0.0;
     /// The overlap m with each pattern stored then, in the order learned.
     std::vector<double> M;
+    /// The share each stored pattern took in the update under an exponential or modern
+    /// memory (SharesOf), in the order learned; empty under any other memory.
+    std::vector<double> Shares;
 };
 
 /// The readouts' texts (session/readouts.h), one per readout.
@@ -79,12 +85,25 @@ class Inspection {
     /// of the last point the point is replaced (a click or learn changed the state since), at a
     /// higher count a point is added. Reads its arguments; changes nothing of them.
     void Refresh(const Network& net, const MainWindow& window, const SettingsDialog& settings);
+    /// The same under the session's chosen memory (session/memory_choice.h): its energy, its
+    /// rest (RestWith; unknown where it refuses Updates) and its shares. A change between the
+    /// energy's scales (to or from the exponential memory's ln(-E)) begins the history anew, as
+    /// a new start does. Reads the session.
+    void Refresh(const Session& session);
 
     /// The part of Refresh that an Update inside a command of many needs: the point of this
     /// Update count taken into the history as Refresh takes it, with Energy, EnergyChange and
     /// Overlaps. Rest, Nearest and the texts wait for the next Refresh, which follows once the
     /// command has ended. Reads its arguments; changes nothing of them.
     void Observe(const Network& net, const MainWindow& window);
+    /// The same under the session's chosen memory. Reads the session.
+    void Observe(const Session& session);
+
+    /// Whether Energy() and the history's energies are ln(-E) (the exponential memory's) at the
+    /// last Refresh or Observe.
+    bool EnergyIsLogarithmic() const { return logarithmic_; }
+    /// The shares at the last Refresh or Observe (TracePoint::Shares).
+    const std::vector<double>& Shares() const { return shares_; }
 
     /// The energy of the state at the last Refresh or Observe.
     double Energy() const { return energy_; }
@@ -109,7 +128,13 @@ class Inspection {
     std::uint64_t Generation() const { return generation_; }
 
   private:
+    void Look(const Network& net, const MainWindow& window, const Session* session);
+    void Describe(const Network& net, const MainWindow& window, const SettingsDialog& settings,
+                  std::optional<session::Rest> rest);
+
     bool seen_ = false;
+    bool logarithmic_ = false;
+    std::vector<double> shares_;
     std::uint64_t starts_ = 0;
     std::uint64_t updates_ = 0;
     double energy_ = 0.0;

@@ -1,10 +1,11 @@
-// mnemora-lab's own choices beside the window's: the storage rule, with the parameters of
-// Diederich and Opper's, and the field. The window never holds them: it stores by Hebb and
-// rounds the field after every term, which is what the default choices are.
+// The run's choice of memory: the storage rule, with the parameters of Diederich and Opper's,
+// and the field, or a dense memory (session/dense_choice.h). The default choices are the
+// window's own memory: Hebb, the field rounded after every term.
 //
-// A Session may point to a LabChoices record (mnemora-lab's does, the window's does not); the
-// commands here store and recall by it. With the default choices, or without a record, each
-// of them runs exactly the window's command.
+// A Session may point to a LabChoices record: mnemora-lab's does, and so does the window's,
+// whose inspector chooses the memory; the web page's does not. The commands here store and
+// recall by it. With the default choices, or without a record, each of them runs exactly the
+// window's own command.
 #pragma once
 
 #include <memory>
@@ -28,7 +29,7 @@ struct DenseRun;
 inline constexpr double MostMargin = 1000.0;
 inline constexpr int MostSweeps = 100000;
 
-/// The lab's choices. Default-constructed they are the window's: Hebb, the rounded field.
+/// The run's choices. Default-constructed they are the window's own: Hebb, the rounded field.
 struct LabChoices {
     LearningRule Rule = LearningRule::Hebb;
     /// The margin and the sweep limit of Diederich and Opper's rule (read by no other rule).

@@ -41,10 +41,21 @@
 //                               after opening names its pattern as it would have before;
 //                               "applied-letter -" before any letter
 //
-// A memory is written in the oldest format that holds it: 1 for the window's choices, 2 for
-// the lab's, 3 when it has a letter to keep (a stored pattern learned as a letter, or a letter
-// applied). Every format is read; a memory of format 1 or 2 names every stored pattern
-// "pattern N" and has no letter applied, since nothing in it says which letters there were.
+// Format 4 is format 3 for a dense memory (session/dense_choice.h): the rule line names it with
+// every parameter written out, as a script's rule line does,
+//
+//   rule dense-poly 3           also dense-rpoly N, dense-exp B, modern B [one-step]
+//
+// the weights are Hebb's (which the memory does not read, and its learn command goes on
+// storing), and the modern memory adds a line before "end" with its continuous state:
+//
+//   continuous V0 ... V155      v, each from -1 to 1 and of the sign of the neuron's state
+//
+// A memory is written in the oldest format that holds it: 1 for Hebb and the rounded field, 2
+// for the other classical choices, 3 when it has a letter to keep (a stored pattern learned as
+// a letter, or a letter applied), 4 for a dense memory. Every format is read; a memory of format 1
+// or 2 names every stored pattern "pattern N" and has no letter applied, since nothing in it says
+// which letters there were.
 #pragma once
 
 #include <cstdint>
@@ -64,7 +75,7 @@
 namespace mnemora::session {
 
 /// The newest version of the format this program writes and reads; it reads every older one.
-inline constexpr int MemoryFormatVersion = 3;
+inline constexpr int MemoryFormatVersion = 4;
 
 /// The most draws of the random source that a memory may hold: INT64_MAX, 2^63 - 1, the
 /// range of the count of Updates too. No run comes near it (at a billion draws a second it
@@ -92,10 +103,13 @@ struct Memory {
     std::vector<char> StoredLetters;
     char AppliedLetter = 0;
     CellGrid AppliedCells;
+    /// The modern memory's continuous state v (format 4), or empty.
+    std::vector<double> Continuous;
 };
 
-/// The memory of `session` as the file's text, in the oldest format that holds it: 1 with the
-/// window's choices (or none), 2 with others, 3 with letters to keep. Reads the session;
+/// The memory of `session` as the file's text, in the oldest format that holds it: 1 with
+/// Hebb and the rounded field (or no choices), 2 with other classical ones, 3 with letters to
+/// keep, 4 with a dense memory. Reads the session;
 /// changes nothing.
 std::string MemoryText(const Session& session);
 
@@ -115,8 +129,9 @@ Message SaveMemory(const Session& session, const std::filesystem::path& path);
 /// Reads the memory file at `path` into `session`: every record replaced (the letter box
 /// keeps its text; a new count of Updates starts where the file's left off). On any problem
 /// nothing changes and the message names the file, the line and the problem. A session
-/// without lab choices (the window's) takes only memories of the window's choices: one of
-/// mnemora-lab's other rules or field is refused with LabOnlyMessage.
+/// without choices (the web page's) takes only memories of Hebb and the rounded field: one of
+/// another rule or field is refused with LabOnlyMessage; a session with choices takes the
+/// memory's.
 Message OpenMemory(Session& session, const std::filesystem::path& path);
 
 /// The same for `text`, the contents of a memory file that messages call `fileName` (one that a

@@ -61,6 +61,10 @@ enum class RestStop {
 std::optional<RestStop> RunToRestStop(const Network& net, const SettingsDialog& settings,
                                       int pressed, int limit, const FieldSetting& field = {});
 
+/// The same for a network that stands as `rest` says (for a memory whose rest is found
+/// otherwise, such as RestWith's). Reads its arguments only.
+std::optional<RestStop> RestStopOf(Rest rest, int pressed, int limit);
+
 /// The run to rest without a pace: presses Update (PressUpdate, with the field `field`
 /// chooses) for as long as RunToRestStop says it goes on and `carryOn`, when given, agrees
 /// (asked with the Updates pressed so far, before each one); `updated`, when given, is called

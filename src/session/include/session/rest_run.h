@@ -38,6 +38,8 @@ class RestRun {
     /// far. When that says stop, the run ends for its reason. False once the run has ended.
     /// Reads `net` and `settings`; changes nothing of them.
     bool Continues(const Network& net, const SettingsDialog& settings);
+    /// The same for a network that stands as `rest` says (RestWith, under a chosen memory).
+    bool Continues(Rest rest);
     /// Counts one Update that the caller has pressed.
     void CountPress() { ++pressed_; }
     /// One beat of the run at the caller's pace: when the run goes on, `press` presses Update
@@ -46,6 +48,8 @@ class RestRun {
     /// `press` changes `net`; the run reads it and `settings`.
     bool Beat(const Network& net, const SettingsDialog& settings,
               const std::function<void()>& press);
+    /// The same with `rest` saying where the network stands before and after the press.
+    bool Beat(const std::function<Rest()>& rest, const std::function<void()>& press);
     /// Ends a run that has not ended yet, by the user's hand.
     void Cancel();
 

@@ -46,6 +46,7 @@ class frmMain;
 class InputBlock;
 class InspectorPlots;
 class LessonPanel;
+class MemoryBox;
 class NeuronWeights;
 class PatternList;
 class WeightMap;
@@ -105,6 +106,10 @@ class frmInspector : public QWidget, public Zoomable {
     QLineEdit* PatternReadout(int n) const;
     /// The lessons: a script played in the windows, memories saved and opened.
     LessonPanel& Lesson() const { return *lesson_; }
+    /// The memory box: the rule the run's memory stores by, and its field.
+    MemoryBox& Memory() const { return *memory_; }
+    /// The plots of energy, overlaps and shares.
+    InspectorPlots& Plots() const { return *plots_; }
 
     /// The context menu that is showing, or null.
     QMenu* Menu() const;
@@ -165,6 +170,7 @@ class frmInspector : public QWidget, public Zoomable {
     QLineEdit* changedCells_;
     QLineEdit* rest_;
     QLineEdit* energy_;
+    QLabel* energyLabel_;
     QLineEdit* energyChange_;
     QPushButton* step_;
     QPushButton* runButton_;
@@ -172,6 +178,7 @@ class frmInspector : public QWidget, public Zoomable {
     QComboBox* zoom_;
     QLineEdit* runText_;
     LessonPanel* lesson_;
+    MemoryBox* memory_;
     PatternList* patterns_;
     InspectorPlots* plots_;
     AdaptivePages* pages_;

@@ -12,11 +12,12 @@
 //   event                handler           session command                      then shown
 //   -------------------  ----------------  -----------------------------------  ---------------
 //   click on cell k      Picture1_Click    ClickCell(net, main, k)              cells
-//   "learn"              Command1_Click    PressLearn(net, main)                Text2, or the
+//   "learn"              Command1_Click    PressLearnWith(session)              Text2, or the
 //                                                                               full-memory note
-//   "Reset"              Command2_Click    PressReset(net, main)                cells, Text2, Text5
-//   "Update"             Command3_Click    PressUpdate(net, main, the dialog's  Text5, cells
-//                                          record, created on first need)
+//   "Reset"              Command2_Click    PressResetWith(session)              cells, Text2, Text5
+//   "Update"             Command3_Click    PressUpdateWith(session, with the    Text5, cells, or
+//                                          dialog's record, created on first    the memory's
+//                                          need)                                refusal
 //   "Apply Letter",      Command4_Click    main.LetterText = Text1,             Text1, Text5,
 //   Enter in Text1                         PressApplyLetter(net, main, file)    cells, message
 //   "apply noise",       Command5_Click    PressApplyNoise(net, main, random)   Text5, cells
@@ -32,6 +33,9 @@
 //
 // "cells" means every cell widget takes the colour the record's CellGrid holds; Text2 and
 // Text5 show the record's texts. Messages go through the MessageSink given at construction.
+// learn, Reset and Update follow the run's chosen memory (session/memory_choice.h), which the
+// window holds and the inspector chooses; with the default choice (Hebb, the rounded field)
+// they are the window's own commands.
 //
 // Windows, nested event loops and closing. A menu shown with exec(), a dialog or message box
 // shown with exec(), and the static file-dialog functions run an event loop of their own while
@@ -120,10 +124,18 @@ class frmMain : public QWidget {
     void PressUpdate();
 
     /// Everything the window and its dialog hold, for whoever plays commands on them without
-    /// the user (a script, a saved memory): the network, the random source, both records and
-    /// the pattern file. Creates the settings dialog hidden if it does not exist yet. Call
-    /// Refresh once done.
+    /// the user (a script, a saved memory): the network, the random source, both records, the
+    /// pattern file and the run's memory choices. Creates the settings dialog hidden if it does
+    /// not exist yet. Call Refresh once done.
     session::Session Session();
+    /// The same without creating the settings dialog: until it exists, a record in the
+    /// dialog's initial state stands for its own. For reading, and for the commands that do
+    /// not read the dialog (learn, Reset, a choice of memory).
+    session::Session SessionNow();
+    /// The run's memory choices (the rule and the field, or a dense memory), as the window's
+    /// learn, Reset and Update follow them; the default ones until the inspector or a script
+    /// chooses others.
+    const session::LabChoices& Choices() const { return choices_; }
     /// Shows the records as they now are in every control of the window and of the settings
     /// dialog, then raises Changed. The noise box and its scroll bar take the noise level
     /// through their own Change events, as a move of the scroll bar would.
@@ -184,6 +196,8 @@ class frmMain : public QWidget {
     MessageSink messages_;
     std::filesystem::path patternFile_;
     session::MainWindow main_;
+    session::LabChoices choices_;
+    session::SettingsDialog initialSettings_;
     std::unique_ptr<frmSettings> settings_;
     QPointer<QWidget> focusBeforeSettings_;
     int zoom_ = DesignZoom;
