@@ -39,6 +39,8 @@ expected="./usr/bin/mnemora
 ./usr/share/man/man1/mnemora-lab.1
 ./usr/share/man/man1/mnemora.1
 ./usr/share/metainfo/io.github.mnemora.metainfo.xml
+./usr/share/mnemora/lessons/better.txt
+./usr/share/mnemora/lessons/dense.txt
 ./usr/share/mnemora/lessons/inverse.txt
 ./usr/share/mnemora/lessons/overload.txt
 ./usr/share/mnemora/lessons/recall.txt

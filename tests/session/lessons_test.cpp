@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -70,6 +71,69 @@ TEST(Lessons, OverloadLosesEvenACleanLetter) {
     EXPECT_TRUE(Has(p[3], "\"fixed point\""));
 }
 
+// The letter nearest the grid in an overlaps print: the index of the largest m, and the
+// cells that differ from it.
+struct Nearest {
+    int letter = -1;
+    int differ = -1;
+    int differFromA = -1;
+};
+
+Nearest NearestOf(const std::string& print) {
+    // {"print": "overlaps", "value": [[m,differ,agree],...]}, one triple per stored letter
+    static const std::regex triple(R"(\[(-?[0-9.e+-]+),([0-9]+),([0-9]+)\])");
+    Nearest nearest;
+    double best = -2.0;
+    int k = 0;
+    for (auto it = std::sregex_iterator(print.begin(), print.end(), triple);
+         it != std::sregex_iterator(); ++it, ++k) {
+        const double m = std::stod((*it)[1]);
+        const int differ = std::stoi((*it)[2]);
+        if (k == 0) {
+            nearest.differFromA = differ;
+        }
+        if (m > best) {
+            best = m;
+            nearest.letter = k;
+            nearest.differ = differ;
+        }
+    }
+    return nearest;
+}
+
+TEST(Lessons, BetterRulesRecallWhereHebbDrowns) {
+    const auto p = Prints("better.txt");
+    ASSERT_EQ(p.size(), 6u);
+    const Nearest hebb = NearestOf(p[0]);
+    EXPECT_EQ(hebb.letter, 'H' - 'A');  // twelve letters: the damaged A ends nearest H...
+    EXPECT_GT(hebb.differ, 0);          // ...on no letter at all
+    const Nearest projection = NearestOf(p[1]);
+    EXPECT_EQ(projection.letter, 0);  // the projection with the exact field: A, exactly
+    EXPECT_EQ(projection.differ, 0);
+    EXPECT_TRUE(Has(p[2], "\"fixed point\""));
+    EXPECT_TRUE(Has(p[3], "\"moving\""));  // rounded: not even the clean A rests
+    std::string allOn = "[";
+    for (int k = 0; k < NeuronCount; ++k) {
+        allOn += k == 0 ? "1" : ",1";
+    }
+    EXPECT_TRUE(Has(p[4], allOn + "]"));  // every cell turned on by the first Update
+    EXPECT_TRUE(Has(p[5], "\"fixed point\""));
+}
+
+TEST(Lessons, DenseMemoryRecallsWhereHebbAndTheCubeCannot) {
+    const auto p = Prints("dense.txt");
+    ASSERT_EQ(p.size(), 4u);
+    EXPECT_GT(NearestOf(p[0]).differ, 0);   // Hebb's memory of 26 letters: no letter back
+    const Nearest cubic = NearestOf(p[1]);  // the cubic memory: the clean A slides...
+    EXPECT_EQ(cubic.letter, 'B' - 'A');     // ...to B
+    EXPECT_GT(cubic.differFromA, 0);
+    for (const std::size_t exponential : {2u, 3u}) {  // the exponential and the modern memory
+        const Nearest recalled = NearestOf(p[exponential]);
+        EXPECT_EQ(recalled.letter, 0) << exponential;  // A back from 40 % noise, exactly
+        EXPECT_EQ(recalled.differ, 0) << exponential;
+    }
+}
+
 // --- Where the lessons are found ---------------------------------------------------------------
 
 namespace fs = std::filesystem;
@@ -89,6 +153,14 @@ TEST(FindLessons, TheShippedLessonsByFileNameUnderTheirHeadlines) {
     const fs::path folder = MNEMORA_LESSONS;
     EXPECT_EQ(lessons,
               (std::vector<Lesson>{
+                  {"Better rules: twelve letters drown Hebb's memory; the projection rule with "
+                   "the exact field still recalls A, and with the window's rounded field it "
+                   "recalls nothing.",
+                   folder / "better.txt"},
+                  {"Dense memory: all 26 letters stored. Hebb's memory drowns, the cubic one "
+                   "cannot part letters this alike, the exponential one recalls A from 40 % "
+                   "noise, and so does attention.",
+                   folder / "dense.txt"},
                   {"The inverse: with continuous dynamics and time step 1 the grid flips into the "
                    "inverse of A.",
                    folder / "inverse.txt"},

@@ -381,20 +381,21 @@ class LessonPanelTest : public QObject {
         for (const session::Lesson& l : lesson.Lessons()) {
             files << QString::fromStdString(l.Path.filename().string());
         }
-        QCOMPARE(files, (QStringList{"inverse.txt", "overload.txt", "recall.txt"}));
+        QCOMPARE(files, (QStringList{"better.txt", "dense.txt", "inverse.txt", "overload.txt",
+                                     "recall.txt"}));
         auto* list = Find<QComboBox>(lesson, "Lessons");
-        QCOMPARE(list->count(), 4);
-        QCOMPARE(list->itemText(3).toStdString(), lesson.Lessons()[2].Headline);
-        QVERIFY(list->itemText(3).startsWith(QStringLiteral("Recall: ")));
+        QCOMPARE(list->count(), 6);
+        QCOMPARE(list->itemText(5).toStdString(), lesson.Lessons()[4].Headline);
+        QVERIFY(list->itemText(5).startsWith(QStringLiteral("Recall: ")));
         lesson.SetTickInterval(0);
         // Chosen, it is ready to play; the arrow keys through the list start nothing.
         list->setFocus();
-        QTest::keyClick(list, Qt::Key_Down);
-        QTest::keyClick(list, Qt::Key_Down);
-        QTest::keyClick(list, Qt::Key_Down);
-        QCOMPARE(list->currentIndex(), 3);
+        for (int k = 0; k < 5; ++k) {
+            QTest::keyClick(list, Qt::Key_Down);
+        }
+        QCOMPARE(list->currentIndex(), 5);
         QVERIFY(!lesson.Playing());
-        QCOMPARE(Find<QLabel>(lesson, "Headline")->text(), list->itemText(3));
+        QCOMPARE(Find<QLabel>(lesson, "Headline")->text(), list->itemText(5));
         QCOMPARE(lesson.State().Lines.size(), std::size_t{16});
         Click(Find<QPushButton>(lesson, "PlayPause"));
         QVERIFY(lesson.Playing());
