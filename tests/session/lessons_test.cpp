@@ -196,7 +196,8 @@ TEST(FindLessons, OnlyScriptsOfTheFirstFolderThatExists) {
 
 // --- Every lesson after every other ------------------------------------------------------------
 
-const char* const ShippedLessons[] = {"recall.txt", "inverse.txt", "overload.txt"};
+const char* const ShippedLessons[] = {"recall.txt", "inverse.txt", "overload.txt", "better.txt",
+                                      "dense.txt"};
 
 std::string ReadLesson(const std::string& name) {
     std::ifstream in(std::string(MNEMORA_LESSONS) + "/" + name, std::ios::binary);
@@ -286,12 +287,13 @@ std::vector<LessonPair> EveryOrderOfTwo() {
 
 class LessonAfterLesson : public ::testing::TestWithParam<LessonPair> {
   protected:
-    // The windows' session (no lab choices), after the first lesson played in it.
+    // The windows' session (the run's choices of memory, no network of another size), after
+    // the first lesson played in it.
     std::unique_ptr<SessionRecords> windows_ = std::make_unique<SessionRecords>();
     Session session_ = [this] {
         StartSession(*windows_, MNEMORA_SHIPPED_PATTERN_FILE);
         Session s = windows_->Refs();
-        s.Lab = nullptr;
+        s.Sized = nullptr;
         Playback first = PlaybackOf(ReadLesson(GetParam().first));
         PlayToTheEnd(first, s);
         return s;
