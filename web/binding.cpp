@@ -19,6 +19,7 @@
 #include "engine/update_step.h"
 #include "session/inspection.h"
 #include "session/lessons.h"
+#include "session/memory_choice.h"
 #include "session/main_window.h"
 #include "session/memory_file.h"
 #include "session/noise_entry.h"
@@ -80,24 +81,29 @@ class Mnemora {
         Refresh();
     }
 
-    // The session as the window has it: no lab choices, so only Hebb and the rounded field, and
-    // no network of another size than its 156 neurons.
+    // The session as the window has it: the run's memory (Hebb and the rounded field until a
+    // lesson's rule or field line, or a memory opened, chooses another), and no network of
+    // another size than its 156 neurons.
     session::Session Session() {
         session::Session s = records_->Refs();
-        s.Lab = nullptr;
         s.Sized = nullptr;
         return s;
     }
 
-    // --- The main window's commands (session/main_window.h); each returns its message or "".
-    std::string Learn() { return Done(session::PressLearn(records_->Net, records_->Main)); }
+    // --- The main window's commands (session/main_window.h and, under the chosen memory,
+    // session/memory_choice.h); each returns its message or "".
+    std::string Learn() {
+        session::Session s = Session();
+        return Done(session::PressLearnWith(s));
+    }
     void Reset() {
-        session::PressReset(records_->Net, records_->Main);
+        session::Session s = Session();
+        session::PressResetWith(s);
         Refresh();
     }
-    void Update() {
-        session::PressUpdate(records_->Net, records_->Main, records_->Settings);
-        Refresh();
+    std::string Update() {
+        session::Session s = Session();
+        return Done(session::PressUpdateWith(s));
     }
     std::string ApplyLetter(const std::string& text) {
         records_->Main.LetterText = text;
@@ -255,13 +261,20 @@ class Mnemora {
 
     // --- Step and Run to rest (session/rest_run.h).
     // The last run stays after it has ended, for its text.
-    void StartRun() { run_.emplace(records_->Main, session::DefaultRestLimit); }
+    /// Starts a run, or returns why the chosen memory takes no Update now (nothing started).
+    std::string StartRun() {
+        if (std::string refused = session::UpdateProblem(Session()); !refused.empty()) {
+            return refused;
+        }
+        run_.emplace(records_->Main, session::DefaultRestLimit);
+        return {};
+    }
     /// One beat of the run: presses Update when it goes on; false once it has ended.
     bool RunBeat() {
         if (!Running()) {
             return false;
         }
-        return run_->Beat(records_->Net, records_->Settings, [this] { Update(); });
+        return run_->Beat([this] { return session::RestWith(Session()); }, [this] { Update(); });
     }
     void CancelRun() {
         if (Running()) {
@@ -324,7 +337,7 @@ class Mnemora {
     void PlayLine() {
         session::Session s = Session();
         session::ScriptControl control = session::WindowLineControl();
-        control.Updated = [this] { inspection_.Observe(records_->Net, records_->Main); };
+        control.Updated = [this] { inspection_.Observe(Session()); };
         session::PlayNextLine(playback_, s, control);
         Refresh();
     }
@@ -370,7 +383,7 @@ class Mnemora {
         Refresh();
         return TextOf(message);
     }
-    void Refresh() { inspection_.Refresh(records_->Net, records_->Main, records_->Settings); }
+    void Refresh() { inspection_.Refresh(Session()); }
 
     static session::NoiseEntryView View(val setBar, val setBox) {
         return {[setBar](int value) { setBar(value); },

@@ -565,7 +565,8 @@ function step() {
 function runToRest() {
     if (runTimer || m.running()) { stopRun(); return; }
     if (lessonTimer) return;
-    m.startRun();
+    const refused = m.startRun();
+    if (refused !== "") return say(refused);
     block(true);
     beat();
     if (m.running()) runTimer = setInterval(beat, 1000 / pace("Pace", 1, 100));
