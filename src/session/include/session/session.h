@@ -25,9 +25,10 @@ struct Session {
     SettingsDialog& Settings;
     /// The pattern file that letter loads read.
     std::filesystem::path PatternFile;
-    /// The run's choices of storage rule and field, or of a dense memory (mnemora-lab's, and
-    /// the window's, which its inspector chooses); none in the web page, which stores by Hebb
-    /// and rounds the field (session/lab_choices.h).
+    /// The run's choices of storage rule and field, or of a dense memory (mnemora-lab's, the
+    /// window's, which its inspector chooses, and the web page's, which its lessons and
+    /// memories choose); without them a session stores by Hebb and rounds the field
+    /// (session/lab_choices.h).
     LabChoices* Lab = nullptr;
     /// mnemora-lab's network of another size after `neurons N`; none in the window, which has
     /// 156 neurons (session/sized_script.h).
