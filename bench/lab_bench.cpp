@@ -200,9 +200,7 @@ void Store(LearningRule rule, SizedNetwork& net,
             LearnProjection(net.Matrix(), {flat, net.N});
             break;
         case LearningRule::Storkey:
-            for (const auto& p : patterns) {
-                LearnStorkey(net.Matrix(), p);
-            }
+            LearnStorkey(net.Matrix(), {flat, net.N});
             break;
         case LearningRule::DiederichOpper:
             LearnDiederichOpper(net.Matrix(), {flat, net.N}, {1.0, 100});

@@ -66,11 +66,16 @@ class RuleMemory {
                     StoreHebb(net_, stored[static_cast<std::size_t>(stored_)]);
                 }
                 break;
-            case LearningRule::Storkey:
+            case LearningRule::Storkey: {
+                // The patterns not yet stored, learnt one after another in one call.
+                std::vector<std::int16_t> states;
                 for (; stored_ < count; ++stored_) {
-                    LearnStorkey(net_.Matrix(), stored[static_cast<std::size_t>(stored_)]);
+                    const Pattern& p = stored[static_cast<std::size_t>(stored_)];
+                    states.insert(states.end(), p.begin(), p.end());
                 }
+                LearnStorkey(net_.Matrix(), {states, n});
                 break;
+            }
             case LearningRule::Projection:
                 // Grown pattern by pattern: the same bits as LearnProjection of the first
                 // `count`.
