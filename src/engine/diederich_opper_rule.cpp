@@ -19,6 +19,7 @@
 #include <limits>
 #include <vector>
 
+#include "engine/bit_cast.h"
 #include "engine/learning_rules.h"
 #include "lane_clones.h"
 #include "scalar_rules.h"
@@ -27,8 +28,6 @@ namespace mnemora {
 
 namespace {
 
-typedef float Floats4 __attribute__((vector_size(16)));
-typedef double Doubles4 __attribute__((vector_size(32)));
 typedef std::int32_t Ints8 __attribute__((vector_size(32)));
 typedef float Floats8 __attribute__((vector_size(32)));
 typedef double Doubles8 __attribute__((vector_size(64)));
@@ -59,7 +58,7 @@ inline __attribute__((always_inline)) float AddChanges(float* row, const double*
     for (int k = 0; k < 8; ++k) {
         bits = std::max(bits, largest[k]);
     }
-    float most = std::bit_cast<float>(bits);
+    float most = BitCast<float>(bits);
     for (; j < n; ++j) {
         const double old = row[j];
         row[j] = static_cast<float>(Subtract ? old - change[j] : old + change[j]);
