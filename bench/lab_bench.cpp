@@ -9,9 +9,9 @@
 // double precision for making the patterns orthonormal (twice), a quarter of them the chained
 // additions of dot products in their defined order, and N^2 P for the weights; Storkey's rule
 // 11 N^2 operations and N^2 divisions per pattern in double; Diederich and Opper's rule 3 N per
-// change of a row (the change counted by the rule written out plainly). A trial adds, for every run
-// to rest, half the matrix once in single precision: the first step's fields. "over_limit" is the
-// time measured over that limit.
+// change of a row (the change counted by the rule written out plainly). A trial adds, for every
+// noisy start, half the matrix once in single precision: the first step's fields, which the runs
+// of both timings from it share. "over_limit" is the time measured over that limit.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -200,9 +200,7 @@ void Store(LearningRule rule, SizedNetwork& net,
             LearnProjection(net.Matrix(), {flat, net.N});
             break;
         case LearningRule::Storkey:
-            for (const auto& p : patterns) {
-                LearnStorkey(net.Matrix(), p);
-            }
+            LearnStorkey(net.Matrix(), {flat, net.N});
             break;
         case LearningRule::DiederichOpper:
             LearnDiederichOpper(net.Matrix(), {flat, net.N}, {1.0, 100});
@@ -242,9 +240,9 @@ void BM_LabTrial(benchmark::State& st, LearningRule rule, FieldRule field, int n
                                              FieldRuleName(field), "--trials", "1"});
     const lab::CapacityOptions options = std::get<lab::CapacityOptions>(parsed);
     const auto flat = Flat(lab::RandomPatterns(options.Seed, n, count, 0));
-    const double runs = 2.0 * count;
+    const double starts = count;
     const double limit = StoreLimit(rule, n, count, flat) +
-                         runs * 0.5 * static_cast<double>(n) * n / MachineRates().FloatAdds;
+                         starts * 0.5 * static_cast<double>(n) * n / MachineRates().FloatAdds;
     Timed(st, limit, [&] {
         lab::CapacityResult result = lab::EmptyResult(options);
         lab::RunUnit(options, {}, {0, 0, 0}, result);

@@ -16,8 +16,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
+#include "engine/bit_cast.h"
 #include "engine/learning_rules.h"
 #include "lane_clones.h"
 #include "scalar_rules.h"
@@ -26,35 +28,61 @@ namespace mnemora {
 
 namespace {
 
-typedef float Floats4 __attribute__((vector_size(16)));
-typedef double Doubles4 __attribute__((vector_size(32)));
 typedef std::int32_t Ints8 __attribute__((vector_size(32)));
+typedef float Floats8 __attribute__((vector_size(32)));
+typedef double Doubles8 __attribute__((vector_size(64)));
+typedef std::int16_t Shorts8 __attribute__((vector_size(16)));
 
-// W(i, j) <- W(i, j) + change[j] for every j (or - change[j] when `subtract`), rounded to single
+// W(i, j) <- W(i, j) + change[j] for every j (or - change[j] when `Subtract`), rounded to single
 // precision: change[j] = xi_j / N in double, exactly what xi_i xi_j / N gives with its sign. The
 // caller restores the diagonal. Returns the largest magnitude of the new weights.
-MNEMORA_LANE_CLONES double AddPattern(float* row, const double* change, bool subtract, int n) {
+template <bool Subtract>
+inline __attribute__((always_inline)) float AddChanges(float* row, const double* change, int n) {
     int j = 0;
-    Doubles4 largest = {};
-    for (; j + 4 <= n; j += 4) {
-        Floats4 w;
-        Doubles4 c;
+    Ints8 largest = {};
+    for (; j + 8 <= n; j += 8) {
+        Floats8 w;
+        Doubles8 c;
         __builtin_memcpy(&w, row + j, sizeof w);
         __builtin_memcpy(&c, change + j, sizeof c);
-        const Doubles4 old = __builtin_convertvector(w, Doubles4);
-        const Floats4 stored = __builtin_convertvector(subtract ? old - c : old + c, Floats4);
+        const Doubles8 old = __builtin_convertvector(w, Doubles8);
+        const Floats8 stored = __builtin_convertvector(Subtract ? old - c : old + c, Floats8);
         __builtin_memcpy(row + j, &stored, sizeof stored);
-        const Doubles4 back = __builtin_convertvector(stored, Doubles4);
-        const Doubles4 size = back < 0 ? -back : back;
+        // A float's magnitude, its sign bit cleared, orders as a whole number.
+        Ints8 size;
+        __builtin_memcpy(&size, &stored, sizeof size);
+        size &= std::numeric_limits<std::int32_t>::max();
         largest = size > largest ? size : largest;
     }
-    double most = std::max(std::max(largest[0], largest[1]), std::max(largest[2], largest[3]));
+    std::int32_t bits = 0;
+    for (int k = 0; k < 8; ++k) {
+        bits = std::max(bits, largest[k]);
+    }
+    float most = BitCast<float>(bits);
     for (; j < n; ++j) {
         const double old = row[j];
-        row[j] = static_cast<float>(subtract ? old - change[j] : old + change[j]);
-        most = std::max(most, static_cast<double>(std::fabs(row[j])));
+        row[j] = static_cast<float>(Subtract ? old - change[j] : old + change[j]);
+        most = std::max(most, std::fabs(row[j]));
     }
     return most;
+}
+
+MNEMORA_LANE_CLONES float AddPattern(float* row, const double* change, bool subtract, int n) {
+    return subtract ? AddChanges<true>(row, change, n) : AddChanges<false>(row, change, n);
+}
+
+// to[j] = from[j] for every j < n.
+MNEMORA_LANE_CLONES void ToFloats(float* to, const std::int16_t* from, int n) {
+    int j = 0;
+    for (; j + 8 <= n; j += 8) {
+        Shorts8 x;
+        __builtin_memcpy(&x, from + j, sizeof x);
+        const Floats8 f = __builtin_convertvector(x, Floats8);
+        __builtin_memcpy(to + j, &f, sizeof f);
+    }
+    for (; j < n; ++j) {
+        to[j] = from[j];
+    }
 }
 
 // sums[q] += sign * overlap[q] - own[q] for every q < count: a change's move of every I_q.
@@ -128,6 +156,7 @@ class RowLearner {
         for (int q = 0; q < count_; ++q) {
             own_[static_cast<std::size_t>(q)] = patterns.At(q, i);
         }
+        SetThresholds();
     }
 
     // One sweep over the patterns: returns whether it changed a weight. With `change` false it
@@ -149,49 +178,60 @@ class RowLearner {
   private:
     // Whether xi_i^p h_i^p < margin for the present weights, h summed as the exact field sums it.
     bool Unstable(int p) {
-        const double xi = patterns_.At(p, i_);
-        const double estimate = xi * static_cast<double>(sums_[static_cast<std::size_t>(p)]) / n_;
-        // |h - I_p / N| is at most the weights' drift over the N - 1 terms, the exact field's
-        // own roundings (at most N of 2^-53 of the sum of the terms' magnitudes) and the
-        // division's; a hundredth more for the rounding of the bound.
-        const double bound = ((n_ - 1) * drift_ + n_ * 0x1p-53 * (n_ - 1) * largest_ +
-                              std::fabs(estimate) * 0x1p-52) *
-                                 1.01 +
-                             0x1p-60;
-        if (estimate >= margin_ + bound) {
+        const std::int64_t s = static_cast<std::int64_t>(own_[static_cast<std::size_t>(p)]) *
+                               sums_[static_cast<std::size_t>(p)];
+        if (s >= stable_) {
             return false;
         }
-        if (estimate < margin_ - bound) {
+        if (s < unstable_) {
             return true;
         }
-        return xi * Field(p) < margin_;
+        return patterns_.At(p, i_) * Field(p) < margin_;
+    }
+
+    // |h - I_p / N| is at most the weights' drift over the N - 1 terms, the exact field's own
+    // roundings (at most N of 2^-53 of the sum of the terms' magnitudes), and the roundings of
+    // I_p / N (2^-52 of its magnitude); a hundredth more for the rounding of the bound. Sets
+    // the whole numbers s = xi_i^p I_p at and above which xi_i^p h lies at or above the margin
+    // however the bound falls, and below which it lies below: s / N must clear margin +- the
+    // bound, itself at most 1.01 2^-52 |s| / N more than `fixed`. The thresholds give way by
+    // 2^-50 of themselves and by one, more than the roundings of working them out.
+    void SetThresholds() {
+        const double fixed =
+            ((n_ - 1) * drift_ + n_ * 0x1p-53 * (n_ - 1) * largest_) * 1.01 + 0x1p-60;
+        const double limit = 0x1p40;  // beyond any xi_i^p I_p, a whole number of 32 bits
+        const double above = n_ * (margin_ + fixed);
+        const double below = n_ * (margin_ - fixed);
+        // Truncated towards zero, then one further each way than rounding outwards would give.
+        stable_ = static_cast<std::int64_t>(std::min(above + above * 0x1p-50, limit)) + 2;
+        unstable_ =
+            static_cast<std::int64_t>(std::max(below - std::fabs(below) * 0x1p-50, -limit)) - 2;
     }
 
     // h_i of pattern p over row i, summed as the exact field sums it; neuron i's own input is
     // 0, its term a zero, which leaves every running sum as it was.
     double Field(int p) {
-        for (int j = 0; j < n_; ++j) {
-            inputs_[static_cast<std::size_t>(j)] = patterns_.At(p, j);
-        }
+        ToFloats(inputs_.data(), &patterns_.States[static_cast<std::size_t>(p) * n_], n_);
         inputs_[static_cast<std::size_t>(i_)] = 0.0f;
         return detail::EightLaneSum(&w_.At(i_, 0), inputs_.data(), n_);
     }
 
     // W(i, j) += xi_i^p xi_j^p / N for every j != i, in double precision, stored in single.
     void Learn(int p) {
-        const double xi = patterns_.At(p, i_);
+        const std::int32_t xi = own_[static_cast<std::size_t>(p)];
         float* row = &w_.At(i_, 0);
         const float diagonal = row[i_];
         const double most =
-            AddPattern(row, &changes_[static_cast<std::size_t>(p) * n_], xi < 0.0, n_);
+            AddPattern(row, &changes_[static_cast<std::size_t>(p) * n_], xi < 0, n_);
         row[i_] = diagonal;
         largest_ = std::max(largest_, most);
         // Each change moves a weight by 1/N rounded in double, then the sum is rounded to double
         // and to single precision: at most 2^-52 / N and 2^-24 (and a little) of the largest
         // new weight.
-        drift_ += 0x1p-52 / n_ + 0x1p-24 * 1.001 * std::max(most, 1.0 / n_);
-        AddOverlaps(sums_.data(), &overlaps_[static_cast<std::size_t>(p) * count_], own_.data(),
-                    static_cast<std::int32_t>(xi), sums_.size());
+        drift_ += unitError_ + 0x1p-24 * 1.001 * std::max(most, unit_);
+        AddOverlaps(sums_.data(), &overlaps_[static_cast<std::size_t>(p) * count_], own_.data(), xi,
+                    sums_.size());
+        SetThresholds();
     }
 
     WeightMatrix w_;
@@ -205,8 +245,12 @@ class RowLearner {
     std::vector<std::int32_t> sums_;  // I_p
     std::vector<std::int32_t> own_;   // xi_i^p of every p
     std::vector<float> inputs_;
-    double drift_ = 0.0;    // the most any weight of the row lies from c_ij / N
-    double largest_ = 0.0;  // the largest magnitude any weight of the row has had
+    double unit_ = 1.0 / n_;
+    double unitError_ = 0x1p-52 / n_;  // more than 1 / N lies from its double
+    double drift_ = 0.0;               // the most any weight of the row lies from c_ij / N
+    double largest_ = 0.0;             // the largest magnitude any weight of the row has had
+    std::int64_t stable_ = 0;          // xi_i^p I_p from which pattern p is known to be stable
+    std::int64_t unstable_ = 0;        // xi_i^p I_p below which pattern p is known not to be
 };
 
 // Whether row i holds a weight off the diagonal that is not 0: then its weights are no multiples

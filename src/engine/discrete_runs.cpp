@@ -201,7 +201,16 @@ void DiscreteRuns::Run(std::span<const std::int16_t> start, UpdateTiming timing,
     for (int j = 0; j < n_; ++j) {
         inputs_[static_cast<std::size_t>(j)] = x_[static_cast<std::size_t>(j)];
     }
-    FullFields();
+    // The first fields depend on the start alone: a run from the start before takes its own.
+    if (x_ == firstStart_) {
+        std::copy(firstFields_.begin(), firstFields_.end(), h_.begin());
+        adds_ = firstAdds_;
+    } else {
+        FullFields();
+        firstStart_ = x_;
+        firstFields_ = h_;
+        firstAdds_ = adds_;
+    }
     if (timing == UpdateTiming::Parallel) {
         Parallel(stepLimit, run);
     } else {

@@ -67,11 +67,16 @@ class RuleMemory {
                     StoreHebb(net_, stored[static_cast<std::size_t>(stored_)]);
                 }
                 break;
-            case LearningRule::Storkey:
+            case LearningRule::Storkey: {
+                // The patterns not yet stored, learnt one after another in one call.
+                std::vector<std::int16_t> states;
                 for (; stored_ < count; ++stored_) {
-                    LearnStorkey(net_.Matrix(), stored[static_cast<std::size_t>(stored_)]);
+                    const Pattern& p = stored[static_cast<std::size_t>(stored_)];
+                    states.insert(states.end(), p.begin(), p.end());
                 }
+                LearnStorkey(net_.Matrix(), {states, n});
                 break;
+            }
             case LearningRule::Projection:
                 // Grown pattern by pattern: the same bits as LearnProjection of the first
                 // `count`.
@@ -218,21 +223,26 @@ void RunLoad(const CapacityOptions& options, std::vector<RuleMemory>& memories,
             scratch = std::make_unique<SizedNetwork>(net);
         }
         for (const FieldRule field : options.Fields) {
-            std::optional<DiscreteRuns> runs;
-            for (const DynamicsSetting& dynamics : options.Dynamics) {
+            const auto first = tally;
+            for (std::size_t d = 0; d < options.Dynamics.size(); ++d, ++tally) {
                 tally->Offered += count;
                 tally->Refused += memory.Refused;
                 tally->Learnings += 1;
                 tally->SweepSum += memory.Perceptron.Sweeps;
                 tally->Converged += memory.Perceptron.Converged;
-                for (std::size_t k = 0; k < firsts.size(); ++k) {
+            }
+            // Each start runs under every dynamics in turn, so that the discrete runs of one
+            // start share their first fields.
+            std::optional<DiscreteRuns> runs;
+            for (std::size_t k = 0; k < firsts.size(); ++k) {
+                auto into = first;
+                for (const DynamicsSetting& dynamics : options.Dynamics) {
                     if (dynamics.Mode == UpdateMode::Discrete) {
                         if (!runs) {
                             runs.emplace(net, field, shape);
                         }
                         runs->Run(starts[k], dynamics.Timing, options.StepLimit, run);
-                        Count(*tally, EndOf(run.End), run.Steps, run.State, run.Previous,
-                              firsts[k]);
+                        Count(*into, EndOf(run.End), run.Steps, run.State, run.Previous, firsts[k]);
                     } else {
                         scratch->State = starts[k];
                         for (std::size_t i = 0; i < starts[k].size(); ++i) {
@@ -240,12 +250,12 @@ void RunLoad(const CapacityOptions& options, std::vector<RuleMemory>& memories,
                         }
                         const RunOutcome outcome = RunToRest(*scratch, dynamics, options.StepLimit,
                                                              FieldSetting{field, shape});
-                        Count(*tally, outcome.end, outcome.Steps, scratch->State, outcome.Previous,
+                        Count(*into, outcome.end, outcome.Steps, scratch->State, outcome.Previous,
                               firsts[k]);
                     }
                     ran();
+                    ++into;
                 }
-                ++tally;
             }
         }
     }

@@ -88,15 +88,18 @@ TEST_P(DiscreteRunsTest, EndAsUpdateStepDoes) {
     }
     for (const FieldRule field : {FieldRule::Rounded, FieldRule::Exact}) {
         DiscreteRuns runs(net, field);
-        for (const UpdateTiming timing : {UpdateTiming::Parallel, UpdateTiming::Sequential}) {
-            for (int k = 0; k < 6; ++k) {
-                Pattern start = stored[static_cast<std::size_t>(k) % stored.size()];
-                for (auto& s : start) {
-                    if (gen() % (k < 3 ? 6 : 2) == 0) {
-                        s = static_cast<std::int16_t>(-s);
-                    }
+        // Every start runs under both timings one after the other and then again, as the
+        // capacity experiment runs it: a run ends as its own steps do, whatever ran before.
+        for (int k = 0; k < 6; ++k) {
+            Pattern start = stored[static_cast<std::size_t>(k) % stored.size()];
+            for (auto& s : start) {
+                if (gen() % (k < 3 ? 6 : 2) == 0) {
+                    s = static_cast<std::int16_t>(-s);
                 }
-                const int limit = k == 5 ? 3 : 50;
+            }
+            const int limit = k == 5 ? 3 : 50;
+            for (const UpdateTiming timing :
+                 {UpdateTiming::Parallel, UpdateTiming::Sequential, UpdateTiming::Parallel}) {
                 DiscreteRun fast;
                 runs.Run(start, timing, limit, fast);
                 const DiscreteRun slow = StepByStep(net, start, timing, limit, field);

@@ -378,47 +378,99 @@ TEST(Projection, GrownPatternByPatternGivesTheWeightsOfAllAtOnce) {
     }
 }
 
-// Storkey's rule written the literal way, pair by pair, against the engine's, which changes each
-// row in place from sums gathered row after row: the same weights bit for bit.
+// Storkey's rule written the literal way, pair by pair: one pattern xi into w.
+void LiteralStorkey(std::vector<float>& literal, const std::vector<std::int16_t>& xi, int n) {
+    std::vector<double> h(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        for (int k = 0; k < n; ++k) {
+            if (k != i) {
+                h[static_cast<std::size_t>(i)] +=
+                    static_cast<double>(literal[static_cast<std::size_t>(i * n + k)]) *
+                    xi[static_cast<std::size_t>(k)];
+            }
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        for (int j = i + 1; j < n; ++j) {
+            const double a = xi[static_cast<std::size_t>(i)];
+            const double b = xi[static_cast<std::size_t>(j)];
+            float& wij = literal[static_cast<std::size_t>(i * n + j)];
+            float& wji = literal[static_cast<std::size_t>(j * n + i)];
+            const double hij = h[static_cast<std::size_t>(i)] - wij * b;
+            const double hji = h[static_cast<std::size_t>(j)] - wji * a;
+            const double intoI = (a * b - (a * hji + hij * b)) / n;
+            const double intoJ = (b * a - (b * hij + hji * a)) / n;
+            wij = static_cast<float>(wij + intoI);
+            wji = static_cast<float>(wji + intoJ);
+        }
+    }
+}
+
+std::vector<std::int16_t> RandomStates(std::mt19937& g, int count) {
+    std::vector<std::int16_t> xi(static_cast<std::size_t>(count));
+    for (auto& s : xi) {
+        s = (g() & 1u) != 0 ? 1 : -1;
+    }
+    return xi;
+}
+
+void ExpectSameBits(const std::vector<float>& a, const std::vector<float>& b,
+                    const std::string& what) {
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        ASSERT_EQ(BitCast<std::uint32_t>(a[k]), BitCast<std::uint32_t>(b[k]))
+            << what << ", weight " << k;
+    }
+}
+
+// The literal rule against the engine's, which changes each row in place from sums gathered row
+// after row: the same weights bit for bit.
 TEST(Storkey, GivesTheLiteralRulesWeights) {
     for (const int n : {9, 37, 160}) {
         std::mt19937 g(static_cast<std::uint32_t>(n));
         std::vector<float> fast(static_cast<std::size_t>(n * n));
         std::vector<float> literal = fast;
         for (int p = 0; p < 50; ++p) {
-            std::vector<std::int16_t> xi(static_cast<std::size_t>(n));
-            for (auto& s : xi) {
-                s = (g() & 1u) != 0 ? 1 : -1;
-            }
+            const std::vector<std::int16_t> xi = RandomStates(g, n);
             LearnStorkey({fast, n}, xi);
-            std::vector<double> h(static_cast<std::size_t>(n));
-            for (int i = 0; i < n; ++i) {
-                for (int k = 0; k < n; ++k) {
-                    if (k != i) {
-                        h[static_cast<std::size_t>(i)] +=
-                            static_cast<double>(literal[static_cast<std::size_t>(i * n + k)]) *
-                            xi[static_cast<std::size_t>(k)];
-                    }
-                }
-            }
-            for (int i = 0; i < n; ++i) {
-                for (int j = i + 1; j < n; ++j) {
-                    const double a = xi[static_cast<std::size_t>(i)];
-                    const double b = xi[static_cast<std::size_t>(j)];
-                    float& wij = literal[static_cast<std::size_t>(i * n + j)];
-                    float& wji = literal[static_cast<std::size_t>(j * n + i)];
-                    const double hij = h[static_cast<std::size_t>(i)] - wij * b;
-                    const double hji = h[static_cast<std::size_t>(j)] - wji * a;
-                    const double intoI = (a * b - (a * hji + hij * b)) / n;
-                    const double intoJ = (b * a - (b * hij + hji * a)) / n;
-                    wij = static_cast<float>(wij + intoI);
-                    wji = static_cast<float>(wji + intoJ);
-                }
-            }
+            LiteralStorkey(literal, xi, n);
         }
-        for (std::size_t k = 0; k < fast.size(); ++k) {
-            ASSERT_EQ(BitCast<std::uint32_t>(fast[k]), BitCast<std::uint32_t>(literal[k]))
-                << n << " neurons, weight " << k;
+        ExpectSameBits(fast, literal, std::to_string(n) + " neurons");
+    }
+}
+
+// Many patterns in one call, whose sums for the next pattern are gathered while the rows change
+// for this one, give the literal rule's weights of them one after another: from zero, from
+// weights the rule has made, and from weights of another shape (not symmetric, a self-weight),
+// which the rule keeps learning the plain way.
+TEST(Storkey, LearnsManyPatternsAtOnceAsOneAfterAnother) {
+    enum class Start { Zero, Learnt, OtherShape };
+    for (const int n : {9, 37, 160}) {
+        for (const Start start : {Start::Zero, Start::Learnt, Start::OtherShape}) {
+            std::mt19937 g(static_cast<std::uint32_t>(n) * 3 + static_cast<std::uint32_t>(start));
+            std::vector<float> literal(static_cast<std::size_t>(n * n));
+            if (start == Start::Learnt) {
+                for (int p = 0; p < 7; ++p) {
+                    LiteralStorkey(literal, RandomStates(g, n), n);
+                }
+            } else if (start == Start::OtherShape) {
+                std::uniform_real_distribution<float> weight(-0.1f, 0.1f);
+                for (float& w : literal) {
+                    w = weight(g);
+                }
+            }
+            std::vector<float> fast = literal;
+            const std::vector<std::int16_t> states = RandomStates(g, 40 * n);
+            LearnStorkey({fast, n}, PatternList{states, n});
+            for (int p = 0; p < 40; ++p) {
+                LiteralStorkey(
+                    literal,
+                    std::vector<std::int16_t>(states.begin() + p * n, states.begin() + (p + 1) * n),
+                    n);
+            }
+            ExpectSameBits(
+                fast, literal,
+                std::to_string(n) + " neurons, start " + std::to_string(static_cast<int>(start)));
         }
     }
 }
@@ -497,8 +549,9 @@ TEST(DiederichOpper, GivesTheLiteralRulesWeightsAndEveryMarginOnceConverged) {
         int count;
         PerceptronSettings settings;
     };
-    for (const Case& c : {Case{16, 5, {1.0, 100}}, Case{37, 30, {1.0, 100}}, Case{37, 60, {1.0, 8}},
-                          Case{64, 40, {0.5, 100}}, Case{61, 30, {2.0, 50}}}) {
+    for (const Case& c :
+         {Case{16, 5, {1.0, 100}}, Case{37, 30, {1.0, 100}}, Case{37, 60, {1.0, 8}},
+          Case{64, 40, {0.5, 100}}, Case{61, 30, {2.0, 50}}, Case{156, 100, {1.0, 30}}}) {
         std::mt19937 g(static_cast<std::uint32_t>(c.n * 1000 + c.count));
         std::vector<std::int16_t> xi(static_cast<std::size_t>(c.n * c.count));
         for (auto& s : xi) {

@@ -56,7 +56,9 @@ class DiscreteRuns {
     /// are those of one press before (FixedPoint) or, from the second press on, of two presses
     /// before (TwoCycle), or `stepLimit` presses have been made (StepLimit). The states after
     /// every press are those of UpdateStep(net, timing, Discrete, {field, ShapeOfWeights(net)}).
-    /// Writes `run`; changes nothing else but this object's scratch.
+    /// Writes `run`; changes nothing else but this object's scratch. Runs from the start of
+    /// the run before (under another timing, say) take its first fields instead of forming them
+    /// again.
     void Run(std::span<const std::int16_t> start, UpdateTiming timing, int stepLimit,
              DiscreteRun& run);
 
@@ -107,6 +109,10 @@ class DiscreteRuns {
     std::vector<float> nearZero_;
     // Columns added to h_ since the fields were formed.
     long adds_ = 0;
+    // The start of the last run, its fields before the first step and their adds_.
+    std::vector<std::int16_t> firstStart_;
+    std::vector<float> firstFields_;
+    long firstAdds_ = 0;
     std::vector<int> which_;
     std::vector<float> scales_;
 };

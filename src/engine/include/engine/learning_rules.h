@@ -134,6 +134,10 @@ class GrowingProjection {
 /// (N states); writes the weights off the diagonal.
 void LearnStorkey(WeightMatrix weights, std::span<const std::int16_t> pattern);
 
+/// LearnStorkey of each of `patterns` (of the same N) in turn: the same bits, faster for many
+/// at once. Reads `patterns`; writes the weights off the diagonal.
+void LearnStorkey(WeightMatrix weights, PatternList patterns);
+
 // ---------------------------------------------------------------------------------------
 // Diederich and Opper's rule.
 
