@@ -103,17 +103,21 @@ class PlacementTest : public QObject {
         QTest::addColumn<int>("zoom");
         QTest::addColumn<QMargins>("frame");
         QTest::addColumn<bool>("fits");
-        // The smallest screen that holds both windows at each zoom, found by measuring.
+        QTest::addColumn<bool>("byFont");
+        // The smallest screen that holds both windows at each zoom, found by measuring. On
+        // 1280 x 720 the inspector fits with a few pixels to spare in DejaVu Sans, Debian's
+        // default; with a taller font it scrolls there instead (byFont).
         struct Fit {
             QSize screen;
             int zoom;
             bool fits;
+            bool byFont = false;
         };
         const Fit fits[] = {
-            {{1280, 720}, 100, true},  {{1280, 800}, 100, true},  {{1366, 768}, 100, true},
-            {{1280, 800}, 125, false}, {{1366, 768}, 125, false}, {{1600, 900}, 125, true},
-            {{1600, 900}, 150, false}, {{1920, 1080}, 150, true}, {{1920, 1080}, 175, false},
-            {{2560, 1440}, 175, true}, {{2560, 1440}, 200, true}, {{1920, 1080}, 200, false},
+            {{1280, 720}, 100, true, true}, {{1280, 800}, 100, true},  {{1366, 768}, 100, true},
+            {{1280, 800}, 125, false},      {{1366, 768}, 125, false}, {{1600, 900}, 125, true},
+            {{1600, 900}, 150, false},      {{1920, 1080}, 150, true}, {{1920, 1080}, 175, false},
+            {{2560, 1440}, 175, true},      {{2560, 1440}, 200, true}, {{1920, 1080}, 200, false},
         };
         const std::pair<const char*, QMargins> frames[] = {
             {"openbox", QMargins(1, 20, 1, 5)},
@@ -127,7 +131,7 @@ class PlacementTest : public QObject {
                                              .arg(fit.screen.height())
                                              .arg(fit.zoom)
                                              .arg(name)))
-                    << fit.screen << fit.zoom << frame << fit.fits;
+                    << fit.screen << fit.zoom << frame << fit.fits << fit.byFont;
             }
         }
     }
@@ -136,6 +140,7 @@ class PlacementTest : public QObject {
         QFETCH(int, zoom);
         QFETCH(QMargins, frame);
         QFETCH(bool, fits);
+        QFETCH(bool, byFont);
         MainWindowFixture f;
         f.window->SetZoom(zoom);
         InspectorOpener opener(*f.window);
@@ -152,6 +157,11 @@ class PlacementTest : public QObject {
         const QRect inspectorFrame = FrameOf(placement.Client, frame);
         QVERIFY(in.Available.contains(inspectorFrame));
         QVERIFY(in.Available.contains(in.MainFrame));
+        if (byFont && !placement.Fits) {
+            // The font is taller than the one measured: the inspector scrolls, inside the
+            // screen, the main window whole.
+            return;
+        }
         QCOMPARE(placement.Fits, fits);
         QCOMPARE(!inspectorFrame.intersects(in.MainFrame), fits);
     }
