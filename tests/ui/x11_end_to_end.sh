@@ -92,6 +92,11 @@ wait_for 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' |
 
 if [ -n "$probe" ]; then
     export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+    # The accessibility bus starts on first use. The program asks for it while it starts and
+    # waits for the answer, so on a loaded machine a slow launch shows as a late window; start
+    # it here and wait until it answers.
+    wait_for 60 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
+        org.a11y.Bus.GetAddress || fail "the accessibility bus did not start"
 fi
 (cd "$out/run" && exec "$program") >"$out/program.log" 2>&1 &
 program_pid=$!
@@ -100,7 +105,14 @@ pids+=($program_pid)
 find_window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
 has_window() { test -n "$(find_window "$1")"; }
 has_extents() { test -n "$(extents "$1")"; }
-wait_for 30 has_window '^Mnemora  Version 0\.2$' || fail "no main window"
+# Says why no window came: the program's state and the end of its log, file $2.
+no_window() {
+    local state=exited
+    kill -0 "$program_pid" 2>/dev/null && state="still running"
+    fail "$1 (the program is $state; the end of $2:
+$(tail -n 20 "$2"))"
+}
+wait_for 60 has_window '^Mnemora  Version 0\.2$' || no_window "no main window" "$out/program.log"
 main=$(find_window '^Mnemora  Version 0\.2$')
 
 # Geometry of a client window: X Y W H, from the root's top-left.
@@ -382,7 +394,8 @@ wait "$program_pid" || fail "the program ended with status $? (see $out/program.
 (cd "$out/run" && exec "$program" --zoom 150) >"$out/program-zoom.log" 2>&1 &
 program_pid=$!
 pids+=($program_pid)
-wait_for 30 has_window '^Mnemora  Version 0\.2$' || fail "no main window at 150 %"
+wait_for 60 has_window '^Mnemora  Version 0\.2$' ||
+    no_window "no main window at 150 %" "$out/program-zoom.log"
 main=$(find_window '^Mnemora  Version 0\.2$')
 wait_for 20 has_extents "$main" || fail "the window manager reports no frame at 150 %"
 read -r fl fr ft fb <<<"$(extents "$main")"
