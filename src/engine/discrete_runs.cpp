@@ -13,14 +13,42 @@ namespace mnemora {
 
 namespace {
 
-// Whether a row's rounded field over inputs of +-1 is the sum of whole effects: no weight near
-// +-0.5 (within the band of delicate terms) and every one of magnitude below 1.5 less the band.
-bool AddsWholeEffects(const float* row, int n) {
-    const float band = detail::DelicateBand(n);
+// Under the rounded field, with inputs of +-1, a term w x moves the field h, a whole number, to
+// nearbyint(h + w x). While every partial sum stays below a power of two R in magnitude, the
+// single-precision sum h + w x lies within R 2^-25 of the exact one, so a weight further than
+// R 2^-23 from a half-integer rounds like the exact sum: its term adds its whole effect,
+// nearbyint(w) x, whatever h is. Writes the positions of a row's other terms, the delicate
+// ones, to `delicate` (none: every term adds its whole effect). Returns false, with nothing
+// written, when a weight is no finite number or the fields could come near the saturation at
+// +-32767: then only the term-by-term definition gives the field.
+bool SplitRow(const float* row, int n, std::vector<int>& delicate) {
+    delicate.clear();
+    // The most a term moves the field: its whole effect, one more where it lies near a half.
+    double most = 0.0;
+    double moves = 0.0;
     for (int j = 0; j < n; ++j) {
         const float size = std::fabs(row[j]);
-        if (!(size < 1.5f - band) || std::fabs(size - 0.5f) <= band) {
+        if (!(size < 16384.0f)) {
             return false;
+        }
+        const float fraction = size - std::floor(size);
+        moves += std::nearbyint(size) + (std::fabs(fraction - 0.5f) < 0.125f ? 1.0 : 0.0);
+        most = std::max(most, static_cast<double>(size));
+    }
+    // Every partial sum lies within +-moves, and with the next term within +-bound.
+    const double bound = moves + most + 1.0;
+    if (bound > 32767.0) {
+        return false;
+    }
+    auto reach = static_cast<float>(detail::Reach(n));
+    while (reach < bound) {
+        reach *= 2.0f;
+    }
+    const float band = reach * 0x1p-23f;  // at most 2^-8, well inside the eighth above
+    for (int j = 0; j < n; ++j) {
+        const float size = std::fabs(row[j]);
+        if (std::fabs(size - std::floor(size) - 0.5f) <= band) {
+            delicate.push_back(j);
         }
     }
     return true;
@@ -36,55 +64,94 @@ DiscreteRuns::DiscreteRuns(const SizedNetwork& net, FieldRule field, const Weigh
       field_(field),
       net_(&net),
       weights_(net.Weights.data()),
-      columns_(static_cast<std::size_t>(n_) * static_cast<std::size_t>(n_)),
-      rowSums_(static_cast<std::size_t>(n_)),
       kept_(static_cast<std::size_t>(n_)),
       x_(static_cast<std::size_t>(n_)),
       inputs_(static_cast<std::size_t>(n_)),
       next_(static_cast<std::size_t>(n_)),
       back2_(static_cast<std::size_t>(n_)),
-      h_(static_cast<std::size_t>(n_)),
       unitError_(static_cast<std::size_t>(n_)),
       nearZero_(static_cast<std::size_t>(n_)) {
     const auto n = static_cast<std::size_t>(n_);
-    for (int i = 0; i < n_; ++i) {
-        const float* row = weights_ + static_cast<std::size_t>(i) * n;
-        double sum = 0.0;
+    // Under the rounded field, which rows split into whole effects, and where the sums of the
+    // segments after their delicate terms go: after the n rows' own sums.
+    std::vector<std::uint8_t> split(n);
+    splitRows_.assign(n, -1);
+    std::size_t length = n;
+    std::vector<int> delicate;
+    int unsplit = 0;
+    for (std::size_t i = 0; i < n && field == FieldRule::Rounded; ++i) {
+        split[i] = SplitRow(weights_ + i * n, n_, delicate) ? 1 : 0;
+        unsplit += split[i] == 0 ? 1 : 0;
+        if (split[i] != 0 && !delicate.empty()) {
+            splitRows_[i] = static_cast<int>(delicateStarts_.size());
+            delicateStarts_.push_back(static_cast<std::int32_t>(delicate_.size()));
+            segmentSlots_.push_back(static_cast<std::int32_t>(length));
+            delicate_.insert(delicate_.end(), delicate.begin(), delicate.end());
+            length += delicate.size();
+        }
+    }
+    delicateStarts_.push_back(static_cast<std::int32_t>(delicate_.size()));
+    length_ = static_cast<int>(length);
+    columns_.assign(n * length, 0.0f);
+    rowSums_.assign(length, 0.0);
+    h_.assign(length, 0.0f);
+    // Symmetric weights have their columns in their rows: written in order, not across. Row
+    // i's terms then land in the other rows' places, so each is written as a row that splits
+    // takes it; the rows not kept never read theirs.
+    const bool inRows = shape.Symmetric && length == n;
+    for (std::size_t i = 0; i < n; ++i) {
+        const float* row = weights_ + i * n;
+        const int splitAt = splitRows_[i];
+        std::size_t next =
+            splitAt < 0
+                ? 0
+                : static_cast<std::size_t>(delicateStarts_[static_cast<std::size_t>(splitAt)]);
+        const std::size_t last =
+            splitAt < 0
+                ? 0
+                : static_cast<std::size_t>(delicateStarts_[static_cast<std::size_t>(splitAt) + 1]);
+        std::size_t slot = i;
         double size = 0.0;
-        for (int j = 0; j < n_; ++j) {
+        for (std::size_t j = 0; j < n; ++j) {
             const float w = row[j];
-            const float term = field == FieldRule::Exact
-                                   ? w
-                                   : (std::fabs(w) > 0.5f ? std::copysign(1.0f, w) : 0.0f);
-            // Symmetric weights have their columns in their rows: written in order, not across.
-            columns_[shape.Symmetric
-                         ? static_cast<std::size_t>(i) * n + static_cast<std::size_t>(j)
-                         : static_cast<std::size_t>(j) * n + static_cast<std::size_t>(i)] = term;
-            sum += term;
             size += std::fabs(static_cast<double>(w));
+            float term = w;
+            if (field == FieldRule::Rounded) {
+                term = (split[i] != 0 || inRows) && std::isfinite(w) ? std::nearbyint(w) : 0.0f;
+            }
+            if (next < last && static_cast<std::size_t>(delicate_[next]) == j) {
+                // A delicate term: added by the definition; the next segment starts after it.
+                slot = static_cast<std::size_t>(segmentSlots_[static_cast<std::size_t>(splitAt)]) +
+                       (next - static_cast<std::size_t>(
+                                   delicateStarts_[static_cast<std::size_t>(splitAt)]));
+                ++next;
+                continue;
+            }
+            columns_[inRows ? i * n + j : j * length + slot] = term;
+            rowSums_[slot] += term;
         }
         const bool kept =
-            field == FieldRule::Exact ? std::isfinite(size) : AddsWholeEffects(row, n_);
-        kept_[static_cast<std::size_t>(i)] = kept;
+            field == FieldRule::Exact ? std::isfinite(size) : split[i] != 0 && splitAt < 0;
+        kept_[i] = kept;
         if (!kept) {
-            others_.push_back(i);
+            others_.push_back(static_cast<int>(i));
+        }
+        if (!kept && splitAt < 0) {
             for (std::size_t j = 0; j < n; ++j) {
-                columns_[j * n + static_cast<std::size_t>(i)] = 0.0f;
+                columns_[j * length + i] = 0.0f;
             }
         }
-        rowSums_[static_cast<std::size_t>(i)] = sum;
         // 2^-53 for each rounding, a hundredth more for the rounding of the bound itself.
-        unitError_[static_cast<std::size_t>(i)] = kept ? size * 0x1p-24 * 1.01 : 0.0;
-        nearZero_[static_cast<std::size_t>(i)] =
-            static_cast<float>(unitError_[static_cast<std::size_t>(i)] * 1.001);
+        unitError_[i] = kept ? size * 0x1p-24 * 1.01 : 0.0;
+        nearZero_[i] = static_cast<float>(unitError_[i] * 1.001);
     }
     if (field != FieldRule::Rounded) {
         return;
     }
     // Many rows with a delicate weight: their fields come from the kernels of the two-phase
     // rule all at once, where they may run.
-    wholeFields_ = others_.size() * 8 > n && detail::BestKernels() != detail::Kernels::Plain &&
-                   shape.FitsKernels();
+    wholeFields_ = static_cast<std::size_t>(unsplit) * 8 > n &&
+                   detail::BestKernels() != detail::Kernels::Plain && shape.FitsKernels();
     if (wholeFields_) {
         fields_.resize(n);
     }
@@ -97,8 +164,8 @@ DiscreteRuns::DiscreteRuns(const SizedNetwork& net, FieldRule field, const Weigh
     }
     for (std::size_t j = 0; j < n; ++j) {
         starts_.push_back(static_cast<std::int32_t>(sparse_.size()));
-        for (std::size_t i = 0; i < n; ++i) {
-            const float e = columns_[j * n + i];
+        for (std::size_t i = 0; i < length; ++i) {
+            const float e = columns_[j * length + i];
             if (e != 0.0f) {
                 sparse_.push_back(static_cast<std::int32_t>(i));
                 signs_.push_back(e);
@@ -112,7 +179,7 @@ DiscreteRuns::DiscreteRuns(const SizedNetwork& net, FieldRule field, const Weigh
 // h += the columns which_ times scales_, whole or, where they are kept so, one by one.
 void DiscreteRuns::AddChanges() {
     if (starts_.empty()) {
-        detail::AddColumns(h_.data(), columns_.data(), n_, which_.data(), scales_.data(),
+        detail::AddColumns(h_.data(), columns_.data(), length_, which_.data(), scales_.data(),
                            static_cast<int>(which_.size()));
     } else {
         for (std::size_t e = 0; e < which_.size(); ++e) {
@@ -148,7 +215,7 @@ std::int16_t DiscreteRuns::StateOf(int i) const {
 void DiscreteRuns::AllStates() {
     // The signs of the kept sums side by side; then the rows not kept, and the kept ones too
     // near zero, by their definition.
-    for (std::size_t k = 0; k < h_.size(); ++k) {
+    for (std::size_t k = 0; k < next_.size(); ++k) {
         next_[k] = h_[k] < 0.0f ? std::int16_t{-1} : std::int16_t{1};
     }
     for (const int i : others_) {
@@ -158,7 +225,7 @@ void DiscreteRuns::AllStates() {
         return;
     }
     const auto roundings = static_cast<float>(2 * n_ + adds_ + 2);
-    for (std::size_t k = 0; k < h_.size(); ++k) {
+    for (std::size_t k = 0; k < next_.size(); ++k) {
         if (std::fabs(h_[k]) <= nearZero_[k] * roundings && kept_[k] != 0) {
             next_[k] = detail::StateOfExactField(DirectField(static_cast<int>(k)));
         }
@@ -170,7 +237,22 @@ double DiscreteRuns::DirectField(int i) const {
     if (field_ == FieldRule::Exact) {
         return detail::ExactFieldOfRow(row, inputs_.data(), n_);
     }
-    return detail::SaturatedFieldOfRow(row, inputs_.data(), n_, true);
+    const int split = splitRows_[static_cast<std::size_t>(i)];
+    if (split < 0) {
+        return detail::SaturatedFieldOfRow(row, inputs_.data(), n_, true);
+    }
+    // The sums of whole effects kept for the segments around its delicate terms, each of
+    // those added as the definition adds it.
+    const auto at = static_cast<std::size_t>(split);
+    const auto first = static_cast<std::size_t>(delicateStarts_[at]);
+    const auto slots = static_cast<std::size_t>(segmentSlots_[at]);
+    float h = h_[static_cast<std::size_t>(i)];
+    for (std::size_t k = first; k < static_cast<std::size_t>(delicateStarts_[at + 1]); ++k) {
+        const auto j = static_cast<std::size_t>(delicate_[k]);
+        h = static_cast<float>(detail::SaturatedRoundField(h + row[j] * inputs_[j]));
+        h += h_[slots + (k - first)];
+    }
+    return h;
 }
 
 // h = sum over j of column j times x(j), from the row sums: -R plus twice the columns of the
@@ -187,9 +269,9 @@ void DiscreteRuns::FullFields() {
             scales_.push_back(fromBelow ? 2.0f : -2.0f);
         }
     }
-    for (int i = 0; i < n_; ++i) {
-        const double sum = rowSums_[static_cast<std::size_t>(i)];
-        h_[static_cast<std::size_t>(i)] = static_cast<float>(fromBelow ? -sum : sum);
+    for (std::size_t i = 0; i < h_.size(); ++i) {
+        const double sum = rowSums_[i];
+        h_[i] = static_cast<float>(fromBelow ? -sum : sum);
     }
     adds_ = 0;
     AddChanges();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -116,16 +117,86 @@ TEST_P(DiscreteRunsTest, EndAsUpdateStepDoes) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, DiscreteRunsTest,
-                         ::testing::Values(Case{"HebbFew", 156, LearningRule::Hebb, 4},
-                                           Case{"HebbMany", 156, LearningRule::Hebb, 40},
-                                           Case{"HebbOdd", 101, LearningRule::Hebb, 9},
-                                           Case{"HebbLarge", 300, LearningRule::Hebb, 24},
-                                           Case{"Projection", 156, LearningRule::Projection, 60},
-                                           Case{"Storkey", 99, LearningRule::Storkey, 30},
-                                           Case{"DiederichOpper", 120, LearningRule::DiederichOpper,
-                                                50}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Rules, DiscreteRunsTest,
+    ::testing::Values(Case{"HebbFew", 156, LearningRule::Hebb, 4},
+                      Case{"HebbMany", 156, LearningRule::Hebb, 40},
+                      Case{"HebbOdd", 101, LearningRule::Hebb, 9},
+                      Case{"HebbLarge", 300, LearningRule::Hebb, 24},
+                      Case{"Projection", 156, LearningRule::Projection, 60},
+                      Case{"Storkey", 99, LearningRule::Storkey, 30},
+                      Case{"DiederichOpper", 120, LearningRule::DiederichOpper, 50},
+                      // Beyond its capacity the rule ends unconverged with
+                      // weights above 1.5 and some near a half-integer.
+                      Case{"DiederichOpperOverloaded", 64, LearningRule::DiederichOpper, 120}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Weights chosen to meet every way a rounded field can come about: whole effects of any size,
+// weights at and near half-integers (whose rounding depends on the field before them), sums
+// that reach the saturation at +-32767, and weights that are no number.
+struct WeightCase {
+    const char* name;
+    int n;
+    std::vector<float> values;  // each weight drawn from these
+    bool symmetric = false;     // W(j, i) = W(i, j), as Hebb's rule makes them
+};
+
+class DiscreteRunsWeightsTest : public ::testing::TestWithParam<WeightCase> {};
+
+TEST_P(DiscreteRunsWeightsTest, EndAsUpdateStepDoes) {
+    const WeightCase c = GetParam();
+    std::mt19937 gen(static_cast<std::uint32_t>(c.n + c.values.size()));
+    SizedNetwork net(c.n);
+    for (float& w : net.Weights) {
+        w = c.values[gen() % c.values.size()];
+        if (gen() % 2 == 0) {
+            w = -w;
+        }
+    }
+    for (int i = 0; i < c.n && c.symmetric; ++i) {
+        for (int j = 0; j < i; ++j) {
+            net.W(j, i) = net.W(i, j);
+        }
+    }
+    ASSERT_EQ(ShapeOfWeights(net).Symmetric, c.symmetric);
+    DiscreteRuns runs(net, FieldRule::Rounded);
+    for (int k = 0; k < 8; ++k) {
+        Pattern start(static_cast<std::size_t>(c.n));
+        for (auto& s : start) {
+            s = (gen() & 1) != 0 ? 1 : -1;
+        }
+        for (const UpdateTiming timing : {UpdateTiming::Sequential, UpdateTiming::Parallel}) {
+            DiscreteRun fast;
+            runs.Run(start, timing, 30, fast);
+            const DiscreteRun slow = StepByStep(net, start, timing, 30, FieldRule::Rounded);
+            const std::string where =
+                std::string(timing == UpdateTiming::Parallel ? "parallel" : "sequential") +
+                ", start " + std::to_string(k);
+            ASSERT_EQ(fast.End, slow.End) << where;
+            ASSERT_EQ(fast.Steps, slow.Steps) << where;
+            ASSERT_EQ(fast.State, slow.State) << where;
+            ASSERT_EQ(fast.Previous, slow.Previous) << where;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rounded, DiscreteRunsWeightsTest,
+    ::testing::Values(
+        WeightCase{"LargeWholeEffects", 157, {0.1f, 0.7f, 1.2f, 1.7f, 2.4f, 3.6f, 7.9f}},
+        WeightCase{"HalfIntegers", 156, {0.3f, 0.5f, 1.1f, 1.5f, 2.5f, 2.9f}},
+        WeightCase{
+            "NearHalves", 91, {0.2f, 0.49999997f, 0.50000006f, 1.4999999f, 2.5000002f, 0.9f}},
+        WeightCase{"ManyNearHalves", 60, {0.5f, 1.5f, 0.50000006f, 2.4999998f}},
+        WeightCase{"Saturating", 40, {900.3f, 1400.6f, 0.5f, 0.2f}},
+        // Some rows reach the saturation and the others add whole effects, or split.
+        WeightCase{"SymmetricSaturating", 48, {1900.3f, 1.2f, 0.2f, 3.7f}, true},
+        WeightCase{"SymmetricHalves", 50, {0.7f, 1.5f, 2.2f, 0.50000006f}, true},
+        WeightCase{"NoNumbers",
+                   33,
+                   {0.7f, 1.2f, std::numeric_limits<float>::infinity(),
+                    std::numeric_limits<float>::quiet_NaN(), 0.5f}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace mnemora

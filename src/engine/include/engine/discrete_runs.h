@@ -7,7 +7,9 @@
 // less work. Rows keep their fields, and a state that changes adds its column to them. Under
 // the rounded field, with inputs of +-1, the field of a row without a delicate weight is the
 // sum of the whole effects of its terms (lane_kernels.h), a small whole number that any order
-// gives exactly; the other rows are formed afresh, term by term, whenever they are needed.
+// gives exactly, whatever the size of the weights; the other rows are formed afresh whenever
+// they are needed: the sums of whole effects between their delicate weights, which are added
+// term by term (and the whole row term by term where its field could reach the saturation).
 // Under the exact field the kept sum differs from the exact sum of the terms by a few roundings
 // of single precision, and the exact field's own sum (EightLaneSum) by fewer of double
 // precision: where the kept sum lies further from zero than both bounds together, it has the
@@ -80,18 +82,33 @@ class DiscreteRuns {
     const SizedNetwork* net_;
     const float* weights_;
     // Column j of the kept rows' terms (weights under the exact field, whole effects under the
-    // rounded one) at columns_[j * n]; the others' entries are 0.
+    // rounded one) at columns_[j * length_]; the others' entries are 0. Under the rounded field
+    // a row is kept when every one of its terms adds its whole effect, nearbyint(w) times the
+    // input, whatever the field before it. A row not kept for a few delicate terms (near a
+    // half-integer, where the field's rounding depends on the field before them) splits:
+    // splitRows_[i] is the k-th such row, or -1; its delicate terms are at delicate_[d] for d
+    // from delicateStarts_[k] to before delicateStarts_[k + 1]. Its entry i of the columns
+    // holds the whole effects before the first, and each segment after a delicate term has
+    // its own entry from segmentSlots_[k] on, after the n rows': length_ entries in all. The
+    // field of such a row is its segments' sums with the delicate terms added between them
+    // as the definition adds them.
+    int length_ = 0;
     std::vector<float> columns_;
-    // Under the rounded field, when few terms have an effect: column j's rows with one, at
-    // sparse_[starts_[j]] on, each with its effect's sign (+1 or -1) in the same place of
-    // signs_; none of it when the columns are used whole.
+    std::vector<int> splitRows_;
+    std::vector<int> delicate_;
+    std::vector<std::int32_t> delicateStarts_;
+    std::vector<std::int32_t> segmentSlots_;
+    // Under the rounded field, when few terms have an effect: column j's entries with one, at
+    // sparse_[starts_[j]] on, each with its effect in the same place of signs_; none of it
+    // when the columns are used whole.
     std::vector<std::int32_t> starts_;
     std::vector<std::int32_t> sparse_;
     std::vector<float> signs_;
     // Whether a parallel step forms every rounded field on the vector kernels, for the many
-    // rows not kept, into fields_.
+    // rows not split, into fields_.
     bool wholeFields_ = false;
     std::vector<std::int16_t> fields_;
+    // The sums of the entries of each place of the columns.
     std::vector<double> rowSums_;
     std::vector<std::uint8_t> kept_;
     std::vector<int> others_;
