@@ -87,6 +87,9 @@ DiscreteRuns::DiscreteRuns(const SizedNetwork& net, FieldRule field, const Weigh
             delicateStarts_.push_back(static_cast<std::int32_t>(delicate_.size()));
             segmentSlots_.push_back(static_cast<std::int32_t>(length));
             delicate_.insert(delicate_.end(), delicate.begin(), delicate.end());
+            for (const int j : delicate) {
+                delicateWeights_.push_back(weights_[i * n + static_cast<std::size_t>(j)]);
+            }
             length += delicate.size();
         }
     }
@@ -246,10 +249,13 @@ double DiscreteRuns::DirectField(int i) const {
     const auto at = static_cast<std::size_t>(split);
     const auto first = static_cast<std::size_t>(delicateStarts_[at]);
     const auto slots = static_cast<std::size_t>(segmentSlots_[at]);
+    // The sums stay within +-32767 (SplitRow), where adding and taking away 1.5 2^23 rounds
+    // to the nearest whole number, halves to even, as SaturatedRoundField does.
+    constexpr float whole = 0x1.8p23f;
     float h = h_[static_cast<std::size_t>(i)];
     for (std::size_t k = first; k < static_cast<std::size_t>(delicateStarts_[at + 1]); ++k) {
         const auto j = static_cast<std::size_t>(delicate_[k]);
-        h = static_cast<float>(detail::SaturatedRoundField(h + row[j] * inputs_[j]));
+        h = ((h + delicateWeights_[k] * inputs_[j]) + whole) - whole;
         h += h_[slots + (k - first)];
     }
     return h;

@@ -96,6 +96,7 @@ class DiscreteRuns {
     std::vector<float> columns_;
     std::vector<int> splitRows_;
     std::vector<int> delicate_;
+    std::vector<float> delicateWeights_;  // the weight of each delicate term
     std::vector<std::int32_t> delicateStarts_;
     std::vector<std::int32_t> segmentSlots_;
     // Under the rounded field, when few terms have an effect: column j's entries with one, at
