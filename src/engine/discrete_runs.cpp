@@ -28,7 +28,7 @@ bool SplitRow(const float* row, int n, std::vector<int>& delicate) {
     double moves = 0.0;
     for (int j = 0; j < n; ++j) {
         const float size = std::fabs(row[j]);
-        if (!(size < 16384.0f)) {
+        if (!(size < 16384.0f)) {  // no number, or a term that could reach the saturation
             return false;
         }
         const float fraction = size - std::floor(size);
@@ -76,11 +76,18 @@ DiscreteRuns::DiscreteRuns(const SizedNetwork& net, FieldRule field, const Weigh
     // segments after their delicate terms go: after the n rows' own sums.
     std::vector<std::uint8_t> split(n);
     splitRows_.assign(n, -1);
+    // Each delicate term adds a place to every column. A row splits around a few of them, and
+    // the places added stay within 4 n and 2^24 entries of the columns (64 MB) in all.
+    constexpr std::size_t fewDelicate = 16;
+    const std::size_t most = n + std::min(4 * n, (std::size_t{1} << 24) / n);
     std::size_t length = n;
     std::vector<int> delicate;
     int unsplit = 0;
     for (std::size_t i = 0; i < n && field == FieldRule::Rounded; ++i) {
-        split[i] = SplitRow(weights_ + i * n, n_, delicate) ? 1 : 0;
+        split[i] = SplitRow(weights_ + i * n, n_, delicate) && delicate.size() <= fewDelicate &&
+                           length + delicate.size() <= most
+                       ? 1
+                       : 0;
         unsplit += split[i] == 0 ? 1 : 0;
         if (split[i] != 0 && !delicate.empty()) {
             splitRows_[i] = static_cast<int>(delicateStarts_.size());
@@ -151,8 +158,8 @@ DiscreteRuns::DiscreteRuns(const SizedNetwork& net, FieldRule field, const Weigh
     if (field != FieldRule::Rounded) {
         return;
     }
-    // Many rows with a delicate weight: their fields come from the kernels of the two-phase
-    // rule all at once, where they may run.
+    // Many rows formed term by term: their fields come from the kernels of the two-phase rule
+    // all at once, where they may run.
     wholeFields_ = static_cast<std::size_t>(unsplit) * 8 > n &&
                    detail::BestKernels() != detail::Kernels::Plain && shape.FitsKernels();
     if (wholeFields_) {

@@ -137,8 +137,9 @@ INSTANTIATE_TEST_SUITE_P(
 struct WeightCase {
     const char* name;
     int n;
-    std::vector<float> values;  // each weight drawn from these
-    bool symmetric = false;     // W(j, i) = W(i, j), as Hebb's rule makes them
+    std::vector<float> values;     // each weight drawn from these
+    bool symmetric = false;        // W(j, i) = W(i, j), as Hebb's rule makes them
+    std::vector<float> rare = {};  // or, one time in 32, from these
 };
 
 class DiscreteRunsWeightsTest : public ::testing::TestWithParam<WeightCase> {};
@@ -148,7 +149,8 @@ TEST_P(DiscreteRunsWeightsTest, EndAsUpdateStepDoes) {
     std::mt19937 gen(static_cast<std::uint32_t>(c.n + c.values.size()));
     SizedNetwork net(c.n);
     for (float& w : net.Weights) {
-        w = c.values[gen() % c.values.size()];
+        w = !c.rare.empty() && gen() % 32 == 0 ? c.rare[gen() % c.rare.size()]
+                                               : c.values[gen() % c.values.size()];
         if (gen() % 2 == 0) {
             w = -w;
         }
@@ -184,6 +186,13 @@ INSTANTIATE_TEST_SUITE_P(
     Rounded, DiscreteRunsWeightsTest,
     ::testing::Values(
         WeightCase{"LargeWholeEffects", 157, {0.1f, 0.7f, 1.2f, 1.7f, 2.4f, 3.6f, 7.9f}},
+        // A few weights at or near halves in each row, or many.
+        WeightCase{"FewHalves", 156, {0.3f, 1.1f, 2.9f}, false, {0.5f, 1.5f, 2.5f}},
+        WeightCase{"FewNearHalves",
+                   64,
+                   {0.2f, 0.7f, 1.2f},
+                   false,
+                   {0.49999997f, 0.50000006f, 1.4999999f, 2.5000002f}},
         WeightCase{"HalfIntegers", 156, {0.3f, 0.5f, 1.1f, 1.5f, 2.5f, 2.9f}},
         WeightCase{
             "NearHalves", 91, {0.2f, 0.49999997f, 0.50000006f, 1.4999999f, 2.5000002f, 0.9f}},
@@ -192,6 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Some rows reach the saturation and the others add whole effects, or split.
         WeightCase{"SymmetricSaturating", 48, {1900.3f, 1.2f, 0.2f, 3.7f}, true},
         WeightCase{"SymmetricHalves", 50, {0.7f, 1.5f, 2.2f, 0.50000006f}, true},
+        WeightCase{"SymmetricFewHalves", 50, {0.7f, 2.2f}, true, {1.5f, 0.50000006f}},
         WeightCase{"NoNumbers",
                    33,
                    {0.7f, 1.2f, std::numeric_limits<float>::infinity(),

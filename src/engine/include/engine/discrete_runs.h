@@ -9,7 +9,8 @@
 // sum of the whole effects of its terms (lane_kernels.h), a small whole number that any order
 // gives exactly, whatever the size of the weights; the other rows are formed afresh whenever
 // they are needed: the sums of whole effects between their delicate weights, which are added
-// term by term (and the whole row term by term where its field could reach the saturation).
+// term by term (and the whole row term by term where its field could reach the saturation or
+// it has many delicate weights).
 // Under the exact field the kept sum differs from the exact sum of the terms by a few roundings
 // of single precision, and the exact field's own sum (EightLaneSum) by fewer of double
 // precision: where the kept sum lies further from zero than both bounds together, it has the
