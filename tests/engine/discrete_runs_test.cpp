@@ -46,6 +46,23 @@ DiscreteRun StepByStep(SizedNetwork net, const Pattern& start, UpdateTiming timi
     return run;
 }
 
+const char* TimingName(UpdateTiming timing) {
+    return timing == UpdateTiming::Parallel ? "parallel" : "sequential";
+}
+
+// The run from `start` by `runs` ends as the one step by step does: the same end, steps and
+// states. `where` names the run in a failure.
+void RunsAgree(DiscreteRuns& runs, const SizedNetwork& net, const Pattern& start,
+               UpdateTiming timing, int limit, FieldRule field, const std::string& where) {
+    DiscreteRun fast;
+    runs.Run(start, timing, limit, fast);
+    const DiscreteRun slow = StepByStep(net, start, timing, limit, field);
+    ASSERT_EQ(fast.End, slow.End) << where;
+    ASSERT_EQ(fast.Steps, slow.Steps) << where;
+    ASSERT_EQ(fast.State, slow.State) << where;
+    ASSERT_EQ(fast.Previous, slow.Previous) << where;
+}
+
 struct Case {
     const char* name;
     int n;
@@ -101,17 +118,10 @@ TEST_P(DiscreteRunsTest, EndAsUpdateStepDoes) {
             const int limit = k == 5 ? 3 : 50;
             for (const UpdateTiming timing :
                  {UpdateTiming::Parallel, UpdateTiming::Sequential, UpdateTiming::Parallel}) {
-                DiscreteRun fast;
-                runs.Run(start, timing, limit, fast);
-                const DiscreteRun slow = StepByStep(net, start, timing, limit, field);
-                const std::string where =
-                    std::string(FieldRuleName(field)) + ", " +
-                    (timing == UpdateTiming::Parallel ? "parallel" : "sequential") + ", start " +
-                    std::to_string(k);
-                ASSERT_EQ(fast.End, slow.End) << where;
-                ASSERT_EQ(fast.Steps, slow.Steps) << where;
-                ASSERT_EQ(fast.State, slow.State) << where;
-                ASSERT_EQ(fast.Previous, slow.Previous) << where;
+                ASSERT_NO_FATAL_FAILURE(RunsAgree(runs, net, start, timing, limit, field,
+                                                  std::string(FieldRuleName(field)) + ", " +
+                                                      TimingName(timing) + ", start " +
+                                                      std::to_string(k)));
             }
         }
     }
@@ -168,16 +178,9 @@ TEST_P(DiscreteRunsWeightsTest, EndAsUpdateStepDoes) {
             s = (gen() & 1) != 0 ? 1 : -1;
         }
         for (const UpdateTiming timing : {UpdateTiming::Sequential, UpdateTiming::Parallel}) {
-            DiscreteRun fast;
-            runs.Run(start, timing, 30, fast);
-            const DiscreteRun slow = StepByStep(net, start, timing, 30, FieldRule::Rounded);
-            const std::string where =
-                std::string(timing == UpdateTiming::Parallel ? "parallel" : "sequential") +
-                ", start " + std::to_string(k);
-            ASSERT_EQ(fast.End, slow.End) << where;
-            ASSERT_EQ(fast.Steps, slow.Steps) << where;
-            ASSERT_EQ(fast.State, slow.State) << where;
-            ASSERT_EQ(fast.Previous, slow.Previous) << where;
+            ASSERT_NO_FATAL_FAILURE(
+                RunsAgree(runs, net, start, timing, 30, FieldRule::Rounded,
+                          std::string(TimingName(timing)) + ", start " + std::to_string(k)));
         }
     }
 }
