@@ -155,6 +155,9 @@ long PerceptronChanges(int n, const std::vector<std::int16_t>& flat) {
     return changes;
 }
 
+// The changes of rows counted for the last limit of Diederich and Opper's rule.
+long lastChanges = 0;
+
 // The limit of storing `count` patterns of n states by `rule`, in seconds.
 double StoreLimit(LearningRule rule, int n, int count, const std::vector<std::int16_t>& flat) {
     const Rates& rates = MachineRates();
@@ -183,6 +186,7 @@ double StoreLimit(LearningRule rule, int n, int count, const std::vector<std::in
         changes = PerceptronChanges(n, flat);
         counted.push_back({{n, count}, changes});
     }
+    lastChanges = changes;
     return 3.0 * n * static_cast<double>(changes) / rates.DoubleAdds;
 }
 
@@ -229,6 +233,9 @@ void BM_LabStore(benchmark::State& st, LearningRule rule, int n, int count) {
         Store(rule, net, patterns, flat);
         benchmark::DoNotOptimize(net.Weights.data());
     });
+    if (rule == LearningRule::DiederichOpper) {
+        st.counters["changes"] = static_cast<double>(lastChanges);
+    }
 }
 
 // One trial of the capacity experiment at P patterns for one rule and field: the patterns
@@ -272,6 +279,18 @@ void RegisterLabBenchmarks() {
                     ->Unit(benchmark::kMillisecond);
             }
         }
+    }
+    // Diederich and Opper's rule beyond its capacity, where it runs all its sweeps without
+    // converging, and the runs of its memory mostly reach the step limit.
+    const std::string overloaded = "/N:156/P:240";
+    benchmark::RegisterBenchmark(("LabStore/diederich-opper" + overloaded).c_str(), BM_LabStore,
+                                 LearningRule::DiederichOpper, 156, 240)
+        ->Unit(benchmark::kMillisecond);
+    for (const FieldRule field : {FieldRule::Rounded, FieldRule::Exact}) {
+        benchmark::RegisterBenchmark(
+            ("LabTrial/diederich-opper/" + std::string(FieldRuleName(field)) + overloaded).c_str(),
+            BM_LabTrial, LearningRule::DiederichOpper, field, 156, 240)
+            ->Unit(benchmark::kMillisecond);
     }
 }
 

@@ -13,6 +13,19 @@ namespace mnemora {
 
 namespace {
 
+// nearbyint(x), halves to even and the sign of a zero kept, without a call into the library:
+// below 2^22 in magnitude, adding and taking away 1.5 2^23 leaves the nearest whole number;
+// from there on every float is whole.
+inline float Whole(float x) {
+    constexpr float shift = 0x1.8p23f;
+    return std::fabs(x) < 0x1p22f ? std::copysign((x + shift) - shift, x) : x;
+}
+
+// floor(x) for 0 <= x < 2^31.
+inline float WholeBelow(float x) {
+    return static_cast<float>(static_cast<std::int32_t>(x));
+}
+
 // Under the rounded field, with inputs of +-1, a term w x moves the field h, a whole number, to
 // nearbyint(h + w x). While every partial sum stays below a power of two R in magnitude, the
 // single-precision sum h + w x lies within R 2^-25 of the exact one, so a weight further than
@@ -24,19 +37,20 @@ namespace {
 bool SplitRow(const float* row, int n, std::vector<int>& delicate) {
     delicate.clear();
     // The most a term moves the field: its whole effect, one more where it lies near a half.
-    double most = 0.0;
-    double moves = 0.0;
+    float most = 0.0f;
+    std::int64_t moves = 0;  // whole numbers, below 2^14 each
     for (int j = 0; j < n; ++j) {
         const float size = std::fabs(row[j]);
         if (!(size < 16384.0f)) {  // no number, or a term that could reach the saturation
             return false;
         }
-        const float fraction = size - std::floor(size);
-        moves += std::nearbyint(size) + (std::fabs(fraction - 0.5f) < 0.125f ? 1.0 : 0.0);
-        most = std::max(most, static_cast<double>(size));
+        const float fraction = size - WholeBelow(size);
+        moves +=
+            static_cast<std::int64_t>(Whole(size)) + (std::fabs(fraction - 0.5f) < 0.125f ? 1 : 0);
+        most = std::max(most, size);
     }
     // Every partial sum lies within +-moves, and with the next term within +-bound.
-    const double bound = moves + most + 1.0;
+    const double bound = static_cast<double>(moves) + most + 1.0;
     if (bound > 32767.0) {
         return false;
     }
@@ -47,7 +61,7 @@ bool SplitRow(const float* row, int n, std::vector<int>& delicate) {
     const float band = reach * 0x1p-23f;  // at most 2^-8, well inside the eighth above
     for (int j = 0; j < n; ++j) {
         const float size = std::fabs(row[j]);
-        if (std::fabs(size - std::floor(size) - 0.5f) <= band) {
+        if (std::fabs(size - WholeBelow(size) - 0.5f) <= band) {
             delicate.push_back(j);
         }
     }
@@ -109,51 +123,78 @@ DiscreteRuns::DiscreteRuns(const SizedNetwork& net, FieldRule field, const Weigh
     // i's terms then land in the other rows' places, so each is written as a row that splits
     // takes it; the rows not kept never read theirs.
     const bool inRows = shape.Symmetric && length == n;
-    for (std::size_t i = 0; i < n; ++i) {
-        const float* row = weights_ + i * n;
-        const int splitAt = splitRows_[i];
-        std::size_t next =
-            splitAt < 0
-                ? 0
-                : static_cast<std::size_t>(delicateStarts_[static_cast<std::size_t>(splitAt)]);
-        const std::size_t last =
-            splitAt < 0
-                ? 0
-                : static_cast<std::size_t>(delicateStarts_[static_cast<std::size_t>(splitAt) + 1]);
-        std::size_t slot = i;
-        double size = 0.0;
-        for (std::size_t j = 0; j < n; ++j) {
-            const float w = row[j];
-            size += std::fabs(static_cast<double>(w));
-            float term = w;
-            if (field == FieldRule::Rounded) {
-                term = (split[i] != 0 || inRows) && std::isfinite(w) ? std::nearbyint(w) : 0.0f;
-            }
-            if (next < last && static_cast<std::size_t>(delicate_[next]) == j) {
-                // A delicate term: added by the definition; the next segment starts after it.
-                slot = static_cast<std::size_t>(segmentSlots_[static_cast<std::size_t>(splitAt)]) +
-                       (next - static_cast<std::size_t>(
-                                   delicateStarts_[static_cast<std::size_t>(splitAt)]));
-                ++next;
-                continue;
-            }
-            columns_[inRows ? i * n + j : j * length + slot] = term;
-            rowSums_[slot] += term;
-        }
-        const bool kept =
-            field == FieldRule::Exact ? std::isfinite(size) : split[i] != 0 && splitAt < 0;
-        kept_[i] = kept;
-        if (!kept) {
-            others_.push_back(static_cast<int>(i));
-        }
-        if (!kept && splitAt < 0) {
+    // A row's terms are read in order. Written straight into the columns they would go
+    // across them, a cache line for every term; so the rows of a block that keep one place
+    // gather theirs first and go into the columns together, a line for every sixteen.
+    constexpr std::size_t block = 16;
+    std::vector<float> blockTerms(inRows ? 0 : block * n);
+    std::vector<std::size_t> unkept;
+    for (std::size_t i0 = 0; i0 < n; i0 += block) {
+        const std::size_t rows = std::min(block, n - i0);
+        for (std::size_t i = i0; i < i0 + rows; ++i) {
+            const float* row = weights_ + i * n;
+            const int splitAt = splitRows_[i];
+            const auto at = static_cast<std::size_t>(std::max(splitAt, 0));
+            std::size_t next = splitAt < 0 ? 0 : static_cast<std::size_t>(delicateStarts_[at]);
+            const std::size_t last =
+                splitAt < 0 ? 0 : static_cast<std::size_t>(delicateStarts_[at + 1]);
+            float* gathered = inRows || splitAt >= 0 ? nullptr : &blockTerms[(i - i0) * n];
+            std::size_t slot = i;
+            double sum = 0.0;
+            double size = 0.0;
             for (std::size_t j = 0; j < n; ++j) {
-                columns_[j * length + i] = 0.0f;
+                const float w = row[j];
+                float term = w;
+                if (field == FieldRule::Exact) {
+                    size += std::fabs(static_cast<double>(w));
+                } else {
+                    term = (split[i] != 0 || inRows) && std::isfinite(w) ? Whole(w) : 0.0f;
+                }
+                if (next < last && static_cast<std::size_t>(delicate_[next]) == j) {
+                    // A delicate term: added by the definition; the next segment starts after
+                    // it.
+                    rowSums_[slot] = sum;
+                    slot = static_cast<std::size_t>(segmentSlots_[at]) +
+                           (next - static_cast<std::size_t>(delicateStarts_[at]));
+                    sum = 0.0;
+                    ++next;
+                    continue;
+                }
+                if (gathered != nullptr) {
+                    gathered[j] = term;
+                } else {
+                    columns_[inRows ? i * n + j : j * length + slot] = term;
+                }
+                sum += term;
+            }
+            rowSums_[slot] = sum;
+            const bool kept =
+                field == FieldRule::Exact ? std::isfinite(size) : split[i] != 0 && splitAt < 0;
+            kept_[i] = kept;
+            if (!kept) {
+                others_.push_back(static_cast<int>(i));
+            }
+            if (!kept && splitAt < 0) {
+                unkept.push_back(i);
+            }
+            // 2^-53 for each rounding, a hundredth more for the rounding of the bound itself.
+            unitError_[i] = kept ? size * 0x1p-24 * 1.01 : 0.0;
+            nearZero_[i] = static_cast<float>(unitError_[i] * 1.001);
+        }
+        for (std::size_t j = 0; j < n && !inRows; ++j) {
+            for (std::size_t i = i0; i < i0 + rows; ++i) {
+                if (splitRows_[i] < 0) {
+                    columns_[j * length + i] = blockTerms[(i - i0) * n + j];
+                }
             }
         }
-        // 2^-53 for each rounding, a hundredth more for the rounding of the bound itself.
-        unitError_[i] = kept ? size * 0x1p-24 * 1.01 : 0.0;
-        nearZero_[i] = static_cast<float>(unitError_[i] * 1.001);
+    }
+    // The places of the rows not kept (nor split) hold 0; in symmetric weights other rows'
+    // terms were written there.
+    for (std::size_t j = 0; j < n && !unkept.empty(); ++j) {
+        for (const std::size_t i : unkept) {
+            columns_[j * length + i] = 0.0f;
+        }
     }
     if (field != FieldRule::Rounded) {
         return;

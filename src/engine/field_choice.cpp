@@ -1,5 +1,8 @@
 #include "engine/field_choice.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "engine/bit_cast.h"
 #include "field_kernels.h"
 #include "kernel_buffer.h"
@@ -143,17 +146,40 @@ void Dispatch(const Neurons& net, const FieldSetting& setting) {
     }
 }
 
-WeightsShape ShapeOfRows(const Rows& w) {
-    WeightsShape shape;
-    for (int i = 0; i < w.N; ++i) {
-        for (int j = 0; j < w.N; ++j) {
-            const float v = w.Row(i)[j];
-            // Written so that a weight that is no number is not within one.
-            shape.WithinOne = shape.WithinOne && v >= -1.0f && v <= 1.0f;
-            shape.Symmetric =
-                shape.Symmetric && BitCast<std::uint32_t>(v) == BitCast<std::uint32_t>(w.Row(j)[i]);
+// Each weight against its mirror image, a tile of rows and columns at a time, so that the
+// columns read stay in the cache however many neurons there are; it stops at the first pair
+// that differs.
+bool SymmetricRows(const Rows& w) {
+    constexpr int tile = 16;
+    for (int i0 = 0; i0 < w.N; i0 += tile) {
+        const int i1 = std::min(w.N, i0 + tile);
+        for (int j0 = i0; j0 < w.N; j0 += tile) {
+            const int j1 = std::min(w.N, j0 + tile);
+            for (int i = i0; i < i1; ++i) {
+                const float* row = w.Row(i);
+                for (int j = std::max(j0, i + 1); j < j1; ++j) {
+                    if (BitCast<std::uint32_t>(row[j]) != BitCast<std::uint32_t>(w.Row(j)[i])) {
+                        return false;
+                    }
+                }
+            }
         }
     }
+    return true;
+}
+
+WeightsShape ShapeOfRows(const Rows& w) {
+    WeightsShape shape;
+    for (int i = 0; i < w.N && shape.WithinOne; ++i) {
+        const float* row = w.Row(i);
+        bool within = true;
+        for (int j = 0; j < w.N; ++j) {
+            // Written so that a weight that is no number is not within one.
+            within &= row[j] >= -1.0f && row[j] <= 1.0f;
+        }
+        shape.WithinOne = within;
+    }
+    shape.Symmetric = SymmetricRows(w);
     return shape;
 }
 

@@ -205,6 +205,8 @@ INSTANTIATE_TEST_SUITE_P(
         WeightCase{"SymmetricSaturating", 48, {1900.3f, 1.2f, 0.2f, 3.7f}, true},
         WeightCase{"SymmetricHalves", 50, {0.7f, 1.5f, 2.2f, 0.50000006f}, true},
         WeightCase{"SymmetricFewHalves", 50, {0.7f, 2.2f}, true, {1.5f, 0.50000006f}},
+        // Whole numbers beyond 2^22 and a half just below it, in rows beside kept ones.
+        WeightCase{"SymmetricHuge", 40, {0.7f, 2.5f, 1.2f}, true, {6e6f, 4194303.5f, 1e30f}},
         WeightCase{"NoNumbers",
                    33,
                    {0.7f, 1.2f, std::numeric_limits<float>::infinity(),

@@ -120,8 +120,8 @@ class DiscreteRuns {
     std::vector<std::int16_t> next_;
     std::vector<std::int16_t> back2_;
     std::vector<float> h_;
-    // Per kept row: the sum of its weights' magnitudes times 2^-24 (and a little): the most
-    // one rounding of a single-precision sum of its terms can be off.
+    // Per kept row under the exact field: the sum of its weights' magnitudes times 2^-24 (and
+    // a little), the most one rounding of a single-precision sum of its terms can be off.
     std::vector<double> unitError_;
     // The same in single precision, rounded up: below it times the roundings a kept sum is too
     // near zero to trust its sign.
