@@ -155,8 +155,18 @@ long PerceptronChanges(int n, const std::vector<std::int16_t>& flat) {
     return changes;
 }
 
-// The changes of rows counted for the last limit of Diederich and Opper's rule.
-long lastChanges = 0;
+// PerceptronChanges of n states and the first `count` patterns, counted once for each.
+long CountedChanges(int n, int count, const std::vector<std::int16_t>& flat) {
+    static std::vector<std::pair<std::pair<int, int>, long>> counted;
+    for (const auto& [key, value] : counted) {
+        if (key == std::pair{n, count}) {
+            return value;
+        }
+    }
+    const long changes = PerceptronChanges(n, flat);
+    counted.push_back({{n, count}, changes});
+    return changes;
+}
 
 // The limit of storing `count` patterns of n states by `rule`, in seconds.
 double StoreLimit(LearningRule rule, int n, int count, const std::vector<std::int16_t>& flat) {
@@ -175,19 +185,7 @@ double StoreLimit(LearningRule rule, int n, int count, const std::vector<std::in
         case LearningRule::DiederichOpper:
             break;
     }
-    static std::vector<std::pair<std::pair<int, int>, long>> counted;
-    long changes = -1;
-    for (const auto& [key, value] : counted) {
-        if (key == std::pair{n, count}) {
-            changes = value;
-        }
-    }
-    if (changes < 0) {
-        changes = PerceptronChanges(n, flat);
-        counted.push_back({{n, count}, changes});
-    }
-    lastChanges = changes;
-    return 3.0 * n * static_cast<double>(changes) / rates.DoubleAdds;
+    return 3.0 * n * static_cast<double>(CountedChanges(n, count, flat)) / rates.DoubleAdds;
 }
 
 void Store(LearningRule rule, SizedNetwork& net,
@@ -234,7 +232,7 @@ void BM_LabStore(benchmark::State& st, LearningRule rule, int n, int count) {
         benchmark::DoNotOptimize(net.Weights.data());
     });
     if (rule == LearningRule::DiederichOpper) {
-        st.counters["changes"] = static_cast<double>(lastChanges);
+        st.counters["changes"] = static_cast<double>(CountedChanges(n, count, flat));
     }
 }
 

@@ -123,9 +123,9 @@ DiscreteRuns::DiscreteRuns(const SizedNetwork& net, FieldRule field, const Weigh
     // i's terms then land in the other rows' places, so each is written as a row that splits
     // takes it; the rows not kept never read theirs.
     const bool inRows = shape.Symmetric && length == n;
-    // A row's terms are read in order. Written straight into the columns they would go
-    // across them, a cache line for every term; so the rows of a block that keep one place
-    // gather theirs first and go into the columns together, a line for every sixteen.
+    // A row's terms are read in order; written straight into their columns, each would take
+    // a cache line of its own. So the rows of a block that keep one place gather their terms
+    // first, and those go into the columns together, sixteen to a line.
     constexpr std::size_t block = 16;
     std::vector<float> blockTerms(inRows ? 0 : block * n);
     std::vector<std::size_t> unkept;
