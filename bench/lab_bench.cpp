@@ -261,10 +261,16 @@ void RegisterLabBenchmarks() {
     struct Size {
         int n;
         int count;
+        bool perceptronOnly;  // Diederich and Opper's rule alone
     };
-    for (const Size size : {Size{156, 80}, Size{1024, 200}}) {
+    // The last: Diederich and Opper's rule beyond its capacity, where it runs all its sweeps
+    // without converging, and the runs of its memory mostly reach the step limit.
+    for (const Size size : {Size{156, 80, false}, Size{1024, 200, false}, Size{156, 240, true}}) {
         const std::string at = "/N:" + std::to_string(size.n) + "/P:" + std::to_string(size.count);
         for (const LearningRule rule : AllLearningRules) {
+            if (size.perceptronOnly && rule != LearningRule::DiederichOpper) {
+                continue;
+            }
             benchmark::RegisterBenchmark(
                 ("LabStore/" + std::string(LearningRuleName(rule)) + at).c_str(), BM_LabStore, rule,
                 size.n, size.count)
@@ -277,18 +283,6 @@ void RegisterLabBenchmarks() {
                     ->Unit(benchmark::kMillisecond);
             }
         }
-    }
-    // Diederich and Opper's rule beyond its capacity, where it runs all its sweeps without
-    // converging, and the runs of its memory mostly reach the step limit.
-    const std::string overloaded = "/N:156/P:240";
-    benchmark::RegisterBenchmark(("LabStore/diederich-opper" + overloaded).c_str(), BM_LabStore,
-                                 LearningRule::DiederichOpper, 156, 240)
-        ->Unit(benchmark::kMillisecond);
-    for (const FieldRule field : {FieldRule::Rounded, FieldRule::Exact}) {
-        benchmark::RegisterBenchmark(
-            ("LabTrial/diederich-opper/" + std::string(FieldRuleName(field)) + overloaded).c_str(),
-            BM_LabTrial, LearningRule::DiederichOpper, field, 156, 240)
-            ->Unit(benchmark::kMillisecond);
     }
 }
 

@@ -181,7 +181,10 @@ DiscreteRuns::DiscreteRuns(const SizedNetwork& net, FieldRule field, const Weigh
             unitError_[i] = kept ? size * 0x1p-24 * 1.01 : 0.0;
             nearZero_[i] = static_cast<float>(unitError_[i] * 1.001);
         }
-        for (std::size_t j = 0; j < n && !inRows; ++j) {
+        if (inRows) {
+            continue;
+        }
+        for (std::size_t j = 0; j < n; ++j) {
             for (std::size_t i = i0; i < i0 + rows; ++i) {
                 if (splitRows_[i] < 0) {
                     columns_[j * length + i] = blockTerms[(i - i0) * n + j];
