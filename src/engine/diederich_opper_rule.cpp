@@ -45,7 +45,9 @@ inline __attribute__((always_inline)) float AddChanges(float* row, const double*
         Doubles8 c;
         __builtin_memcpy(&w, row + j, sizeof w);
         __builtin_memcpy(&c, change + j, sizeof c);
-        const Doubles8 old = __builtin_convertvector(w, Doubles8);
+        // Widened lane by lane: the compiler then converts the eight in one instruction, where
+        // a conversion of the whole vector goes through its halves.
+        const Doubles8 old = {w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]};
         const Floats8 stored = __builtin_convertvector(Subtract ? old - c : old + c, Floats8);
         __builtin_memcpy(row + j, &stored, sizeof stored);
         // A float's magnitude, its sign bit cleared, orders as a whole number.
@@ -85,10 +87,11 @@ MNEMORA_LANE_CLONES void ToFloats(float* to, const std::int16_t* from, int n) {
     }
 }
 
-// sums[q] += sign * overlap[q] - own[q] for every q < count: a change's move of every I_q.
-MNEMORA_LANE_CLONES void AddOverlaps(std::int32_t* sums, const std::int32_t* overlap,
-                                     const std::int32_t* own, std::int32_t sign,
-                                     std::size_t count) {
+// sums[q] += sign * overlap[q] - own[q] for every q < count, with sign -1 when `Negative` and +1
+// otherwise: a change's move of every I_q.
+template <bool Negative>
+inline __attribute__((always_inline)) void MoveSums(std::int32_t* sums, const std::int32_t* overlap,
+                                                    const std::int32_t* own, std::size_t count) {
     std::size_t q = 0;
     for (; q + 8 <= count; q += 8) {
         Ints8 s;
@@ -97,12 +100,55 @@ MNEMORA_LANE_CLONES void AddOverlaps(std::int32_t* sums, const std::int32_t* ove
         __builtin_memcpy(&s, sums + q, sizeof s);
         __builtin_memcpy(&o, overlap + q, sizeof o);
         __builtin_memcpy(&x, own + q, sizeof x);
-        s += sign * o - x;
+        s = Negative ? s - o - x : s + o - x;
         __builtin_memcpy(sums + q, &s, sizeof s);
     }
     for (; q < count; ++q) {
-        sums[q] += sign * overlap[q] - own[q];
+        sums[q] += (Negative ? -overlap[q] : overlap[q]) - own[q];
     }
+}
+
+MNEMORA_LANE_CLONES void AddOverlaps(std::int32_t* sums, const std::int32_t* overlap,
+                                     const std::int32_t* own, std::int32_t sign,
+                                     std::size_t count) {
+    if (sign < 0) {
+        MoveSums<true>(sums, overlap, own, count);
+    } else {
+        MoveSums<false>(sums, overlap, own, count);
+    }
+}
+
+// The largest |n row[j] - c_j| over every j < n, with c_j the whole number nearest n row[j];
+// -1 where some n |row[j]| reaches 2^50. Each n row[j] is exact for n below 2^29, and so is its
+// distance from c_j, at most a half.
+MNEMORA_LANE_CLONES double LargestOffWhole(const float* row, int n) {
+    constexpr double shift = 0x1.8p52;  // adding and taking it away rounds below 2^51
+    const double scale = n;
+    Doubles8 most = {};
+    Doubles8 huge = {};
+    int j = 0;
+    for (; j + 8 <= n; j += 8) {
+        Floats8 w;
+        __builtin_memcpy(&w, row + j, sizeof w);
+        const Doubles8 scaled = Doubles8{w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]} * scale;
+        const Doubles8 off = scaled - ((scaled + shift) - shift);
+        const Doubles8 size = off < 0.0 ? -off : off;
+        most = size > most ? size : most;
+        const Doubles8 magnitude = scaled < 0.0 ? -scaled : scaled;
+        huge = magnitude > huge ? magnitude : huge;
+    }
+    double largest = 0.0;
+    double biggest = 0.0;
+    for (int k = 0; k < 8; ++k) {
+        largest = std::max(largest, most[k]);
+        biggest = std::max(biggest, huge[k]);
+    }
+    for (; j < n; ++j) {
+        const double scaled = static_cast<double>(row[j]) * scale;
+        largest = std::max(largest, std::fabs(scaled - ((scaled + shift) - shift)));
+        biggest = std::max(biggest, std::fabs(scaled));
+    }
+    return biggest < 0x1p50 ? largest : -1.0;
 }
 
 // The patterns' overlaps C_pq = sum over j of xi_j^p xi_j^q, from their bits: N less twice the
@@ -196,9 +242,17 @@ class RowLearner {
     // however the bound falls, and below which it lies below: s / N must clear margin +- the
     // bound, itself at most 1.01 2^-52 |s| / N more than `fixed`. The thresholds give way by
     // 2^-50 of themselves and by one, more than the roundings of working them out.
+    //
+    // A larger drift or largest weight only widens the band in which the field is summed, so
+    // the thresholds are worked out for a drift and a weight a few dozen changes ahead, and
+    // again only once the row has gone past them: the question after a change then need not
+    // wait for the change's largest weight.
     void SetThresholds() {
+        largestAhead_ = largest_ + largest_ / 16 + unit_;
+        const double step = unitError_ + 0x1p-24 * 1.001 * std::max(largestAhead_, unit_);
+        driftAhead_ = drift_ + drift_ / 256 + 32 * step;
         const double fixed =
-            ((n_ - 1) * drift_ + n_ * 0x1p-53 * (n_ - 1) * largest_) * 1.01 + 0x1p-60;
+            ((n_ - 1) * driftAhead_ + n_ * 0x1p-53 * (n_ - 1) * largestAhead_) * 1.01 + 0x1p-60;
         const double limit = 0x1p40;  // beyond any xi_i^p I_p, a whole number of 32 bits
         const double above = n_ * (margin_ + fixed);
         const double below = n_ * (margin_ - fixed);
@@ -231,7 +285,33 @@ class RowLearner {
         drift_ += unitError_ + 0x1p-24 * 1.001 * std::max(most, unit_);
         AddOverlaps(sums_.data(), &overlaps_[static_cast<std::size_t>(p) * count_], own_.data(), xi,
                     sums_.size());
-        SetThresholds();
+        if (drift_ > driftAhead_ || largest_ > largestAhead_) {
+            if (drift_ > 2.0 * measured_) {
+                Measure();
+            }
+            SetThresholds();
+        }
+    }
+
+    // The bound on the drift adds up the worst of every rounding, but the roundings mostly
+    // cancel: the weights lie far nearer c_ij / N than it says, and a wide bound means many
+    // fields summed. So once it is twice the drift measured last, the drift is measured. While
+    // every weight lies within a quarter of 1/N of c_ij / N, c_ij is the whole number nearest
+    // N W(i, j), and the drift is the largest |N W(i, j) - c_ij| (exact) over N, rounded up.
+    // The diagonal is no term of the field and is left out.
+    void Measure() {
+        if (!(drift_ < 0.25 * unit_) || n_ >= (1 << 29)) {
+            return;
+        }
+        float* row = &w_.At(i_, 0);
+        const float diagonal = row[i_];
+        row[i_] = 0.0f;
+        const double off = LargestOffWhole(row, n_);
+        row[i_] = diagonal;
+        if (off >= 0.0) {
+            drift_ = std::min(drift_, off / n_ * (1.0 + 0x1p-50));
+            measured_ = drift_;
+        }
     }
 
     WeightMatrix w_;
@@ -249,8 +329,11 @@ class RowLearner {
     double unitError_ = 0x1p-52 / n_;  // more than 1 / N lies from its double
     double drift_ = 0.0;               // the most any weight of the row lies from c_ij / N
     double largest_ = 0.0;             // the largest magnitude any weight of the row has had
-    std::int64_t stable_ = 0;          // xi_i^p I_p from which pattern p is known to be stable
-    std::int64_t unstable_ = 0;        // xi_i^p I_p below which pattern p is known not to be
+    double measured_ = 0.0;            // the drift as last measured
+    double driftAhead_ = 0.0;          // the drift and the largest weight the thresholds allow
+    double largestAhead_ = 0.0;
+    std::int64_t stable_ = 0;    // xi_i^p I_p from which pattern p is known to be stable
+    std::int64_t unstable_ = 0;  // xi_i^p I_p below which pattern p is known not to be
 };
 
 // Whether row i holds a weight off the diagonal that is not 0: then its weights are no multiples

@@ -543,6 +543,8 @@ PerceptronOutcome LiteralDiederichOpper(std::vector<float>& w, const std::vector
 // The rule follows its fields as whole numbers and sums them only near the margin: the same
 // weights bit for bit as summing them every time, converged or not, and once converged every
 // stored pattern reaches the margin at every neuron under the exact field.
+// Large margins grow large weights, whose roundings move the fields by more than 1 / N^2: there
+// a bound on how far the weights lie from whole multiples of 1 / N that is too small shows.
 TEST(DiederichOpper, GivesTheLiteralRulesWeightsAndEveryMarginOnceConverged) {
     struct Case {
         int n;
@@ -551,7 +553,8 @@ TEST(DiederichOpper, GivesTheLiteralRulesWeightsAndEveryMarginOnceConverged) {
     };
     for (const Case& c :
          {Case{16, 5, {1.0, 100}}, Case{37, 30, {1.0, 100}}, Case{37, 60, {1.0, 8}},
-          Case{64, 40, {0.5, 100}}, Case{61, 30, {2.0, 50}}, Case{156, 100, {1.0, 30}}}) {
+          Case{64, 40, {0.5, 100}}, Case{61, 30, {2.0, 50}}, Case{156, 100, {1.0, 30}},
+          Case{61, 30, {500.0, 50}}, Case{40, 30, {1000.0, 30}}}) {
         std::mt19937 g(static_cast<std::uint32_t>(c.n * 1000 + c.count));
         std::vector<std::int16_t> xi(static_cast<std::size_t>(c.n * c.count));
         for (auto& s : xi) {
