@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <utility>
 
 #include "column_sums.h"
 #include "field_kernels.h"
@@ -30,12 +31,27 @@ inline float WholeBelow(float x) {
 // nearbyint(h + w x). While every partial sum stays below a power of two R in magnitude, the
 // single-precision sum h + w x lies within R 2^-25 of the exact one, so a weight further than
 // R 2^-23 from a half-integer rounds like the exact sum: its term adds its whole effect,
-// nearbyint(w) x, whatever h is. Writes the positions of a row's other terms, the delicate
-// ones, to `delicate` (none: every term adds its whole effect). Returns false, with nothing
+// nearbyint(w) x, whatever h is.
+//
+// A weight nearer a half, |w| = m + 1/2 + d with m whole, rounds one of two ways. Where the
+// sum keeps d, it goes by the sign of d: sign(w) (m + 1) x above the half, sign(w) m x below.
+// Where the sum has lost d, h + w x is a half, and the tie goes to the even neighbour: the term
+// adds sign(w) (m + t) x, with t 1 where h + m is odd. Which happens depends on h's size, but
+// h's parity does not depend on the inputs: a whole effect e adds e x, of e's parity. So while
+// the parity of every term before it is known, a weight whose two ways agree (d above the half
+// and t 1, d below and t 0, or d exactly 0) adds sign(w) (m + t) x whatever h is, and the sum
+// after it is even. The first weight whose two ways differ is delicate, and so is every weight
+// near a half after it.
+//
+// Writes the positions of a row's delicate terms to `delicate` (none: every term adds its
+// whole effect) and, of the halves exactly (d = 0) before them, their positions and whole
+// effects to `halves` (the others' whole effect is nearbyint(w)). Returns false, with nothing
 // written, when a weight is no finite number or the fields could come near the saturation at
 // +-32767: then only the term-by-term definition gives the field.
-bool SplitRow(const float* row, int n, std::vector<int>& delicate) {
+bool SplitRow(const float* row, int n, std::vector<int>& delicate,
+              std::vector<std::pair<int, float>>& halves) {
     delicate.clear();
+    halves.clear();
     // The most a term moves the field: its whole effect, one more where it lies near a half.
     float most = 0.0f;
     std::int64_t moves = 0;  // whole numbers, below 2^14 each
@@ -59,11 +75,26 @@ bool SplitRow(const float* row, int n, std::vector<int>& delicate) {
         reach *= 2.0f;
     }
     const float band = reach * 0x1p-23f;  // at most 2^-8, well inside the eighth above
+    int parity = 0;                       // of the partial sum, while known
     for (int j = 0; j < n; ++j) {
         const float size = std::fabs(row[j]);
-        if (std::fabs(size - WholeBelow(size) - 0.5f) <= band) {
-            delicate.push_back(j);
+        const float below = WholeBelow(size);
+        const float off = (size - below) - 0.5f;  // exact near a half
+        if (std::fabs(off) > band) {
+            parity ^= static_cast<int>(Whole(size)) & 1;
+            continue;
         }
+        if (delicate.empty()) {
+            const int t = (parity + static_cast<int>(below)) & 1;
+            if (off == 0.0f || (off > 0.0f) == (t == 1)) {
+                if (off == 0.0f) {
+                    halves.emplace_back(j, std::copysign(below + static_cast<float>(t), row[j]));
+                }
+                parity = 0;
+                continue;
+            }
+        }
+        delicate.push_back(j);
     }
     return true;
 }
@@ -96,13 +127,22 @@ DiscreteRuns::DiscreteRuns(const SizedNetwork& net, FieldRule field, const Weigh
     const std::size_t most = n + std::min(4 * n, (std::size_t{1} << 24) / n);
     std::size_t length = n;
     std::vector<int> delicate;
+    std::vector<std::pair<int, float>> halves;
+    // The halves of the rows that split, row after row from halfStarts[i] on: their whole
+    // effects take the place of nearbyint(w).
+    std::vector<std::pair<int, float>> rowHalves;
+    std::vector<std::size_t> halfStarts(n + 1, 0);
     int unsplit = 0;
     for (std::size_t i = 0; i < n && field == FieldRule::Rounded; ++i) {
-        split[i] = SplitRow(weights_ + i * n, n_, delicate) && delicate.size() <= fewDelicate &&
-                           length + delicate.size() <= most
+        split[i] = SplitRow(weights_ + i * n, n_, delicate, halves) &&
+                           delicate.size() <= fewDelicate && length + delicate.size() <= most
                        ? 1
                        : 0;
         unsplit += split[i] == 0 ? 1 : 0;
+        if (split[i] != 0) {
+            rowHalves.insert(rowHalves.end(), halves.begin(), halves.end());
+        }
+        halfStarts[i + 1] = rowHalves.size();
         if (split[i] != 0 && !delicate.empty()) {
             splitRows_[i] = static_cast<int>(delicateStarts_.size());
             delicateStarts_.push_back(static_cast<std::int32_t>(delicate_.size()));
@@ -122,7 +162,7 @@ DiscreteRuns::DiscreteRuns(const SizedNetwork& net, FieldRule field, const Weigh
     // Symmetric weights have their columns in their rows: written in order, not across. Row
     // i's terms then land in the other rows' places, so each is written as a row that splits
     // takes it; the rows not kept never read theirs.
-    const bool inRows = shape.Symmetric && length == n;
+    const bool inRows = shape.Symmetric && length == n && rowHalves.empty();
     // A row's terms are read in order; written straight into their columns, each would take
     // a cache line of its own. So the rows of a block that keep one place gather their terms
     // first, and those go into the columns together, sixteen to a line.
@@ -140,6 +180,7 @@ DiscreteRuns::DiscreteRuns(const SizedNetwork& net, FieldRule field, const Weigh
                 splitAt < 0 ? 0 : static_cast<std::size_t>(delicateStarts_[at + 1]);
             float* gathered = inRows || splitAt >= 0 ? nullptr : &blockTerms[(i - i0) * n];
             std::size_t slot = i;
+            std::size_t half = halfStarts[i];
             double sum = 0.0;
             double size = 0.0;
             for (std::size_t j = 0; j < n; ++j) {
@@ -149,6 +190,11 @@ DiscreteRuns::DiscreteRuns(const SizedNetwork& net, FieldRule field, const Weigh
                     size += std::fabs(static_cast<double>(w));
                 } else {
                     term = (split[i] != 0 || inRows) && std::isfinite(w) ? Whole(w) : 0.0f;
+                    if (half < halfStarts[i + 1] &&
+                        static_cast<std::size_t>(rowHalves[half].first) == j) {
+                        term = rowHalves[half].second;
+                        ++half;
+                    }
                 }
                 if (next < last && static_cast<std::size_t>(delicate_[next]) == j) {
                     // A delicate term: added by the definition; the next segment starts after
