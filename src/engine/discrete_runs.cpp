@@ -293,11 +293,25 @@ void DiscreteRuns::AddChanges() {
     adds_ += static_cast<long>(which_.size());
 }
 
+// h += column j times scale, as AddChanges does it for that one column.
+void DiscreteRuns::AddChange(int j, float scale) {
+    const auto at = static_cast<std::size_t>(j);
+    if (starts_.empty()) {
+        detail::AddColumns(h_.data(), columns_.data(), length_, &j, &scale, 1);
+    } else {
+        for (auto k = static_cast<std::size_t>(starts_[at]);
+             k < static_cast<std::size_t>(starts_[at + 1]); ++k) {
+            h_[static_cast<std::size_t>(sparse_[k])] += signs_[k] * scale;
+        }
+    }
+    ++adds_;
+}
+
 int DiscreteRuns::KeptRows() const {
     return n_ - static_cast<int>(others_.size());
 }
 
-std::int16_t DiscreteRuns::StateOf(int i) const {
+inline std::int16_t DiscreteRuns::StateOf(int i) const {
     const auto k = static_cast<std::size_t>(i);
     if (kept_[k] == 0) {
         return detail::StateOfExactField(DirectField(i));
@@ -455,9 +469,7 @@ void DiscreteRuns::Sequential(int stepLimit, DiscreteRun& run) {
             const auto k = static_cast<std::size_t>(i);
             const std::int16_t s = StateOf(i);
             if (s != x_[k]) {
-                which_.assign(1, i);
-                scales_.assign(1, static_cast<float>(s - x_[k]));
-                AddChanges();
+                AddChange(i, static_cast<float>(s - x_[k]));
                 x_[k] = s;
                 inputs_[k] = s;
                 changed = true;

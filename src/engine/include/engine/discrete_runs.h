@@ -73,6 +73,7 @@ class DiscreteRuns {
     std::int16_t StateOf(int i) const;
     void AllStates();
     void AddChanges();
+    void AddChange(int j, float scale);
     double DirectField(int i) const;
     void FullFields();
     void Parallel(int stepLimit, DiscreteRun& run);
