@@ -443,15 +443,31 @@ void DiscreteRuns::Parallel(int stepLimit, DiscreteRun& run) {
             run.State = next_;
             return;
         }
+        // Where most states change (as between a state and near its opposite), the new fields
+        // are minus the old ones plus twice the columns of the states that stay: fewer columns
+        // to add. Every place of the columns is a sum of terms times the states, so each is
+        // exact under the rounded field, and under the exact field the negation adds no
+        // rounding to the bound.
+        int changes = 0;
+        for (std::size_t k = 0; k < next_.size(); ++k) {
+            changes += next_[k] != x_[k] ? 1 : 0;
+        }
+        const bool turned = 2 * changes > n_;
+        if (turned) {
+            for (float& h : h_) {
+                h = -h;
+            }
+        }
         which_.clear();
         scales_.clear();
         for (int j = 0; j < n_; ++j) {
             const auto k = static_cast<std::size_t>(j);
-            if (next_[k] != x_[k]) {
+            if ((next_[k] != x_[k]) != turned) {
                 which_.push_back(j);
-                scales_.push_back(static_cast<float>(next_[k] - x_[k]));
-                inputs_[k] = next_[k];
+                scales_.push_back(turned ? static_cast<float>(2 * next_[k])
+                                         : static_cast<float>(next_[k] - x_[k]));
             }
+            inputs_[k] = next_[k];
         }
         AddChanges();
         back2_.swap(x_);
