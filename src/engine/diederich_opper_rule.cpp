@@ -16,10 +16,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <vector>
 
-#include "engine/bit_cast.h"
 #include "engine/learning_rules.h"
 #include "lane_clones.h"
 #include "scalar_rules.h"
@@ -35,11 +33,10 @@ typedef std::int16_t Shorts8 __attribute__((vector_size(16)));
 
 // W(i, j) <- W(i, j) + change[j] for every j (or - change[j] when `Subtract`), rounded to single
 // precision: change[j] = xi_j / N in double, exactly what xi_i xi_j / N gives with its sign. The
-// caller restores the diagonal. Returns the largest magnitude of the new weights.
+// caller restores the diagonal.
 template <bool Subtract>
-inline __attribute__((always_inline)) float AddChanges(float* row, const double* change, int n) {
+inline __attribute__((always_inline)) void AddChanges(float* row, const double* change, int n) {
     int j = 0;
-    Ints8 largest = {};
     for (; j + 8 <= n; j += 8) {
         Floats8 w;
         Doubles8 c;
@@ -50,27 +47,19 @@ inline __attribute__((always_inline)) float AddChanges(float* row, const double*
         const Doubles8 old = {w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]};
         const Floats8 stored = __builtin_convertvector(Subtract ? old - c : old + c, Floats8);
         __builtin_memcpy(row + j, &stored, sizeof stored);
-        // A float's magnitude, its sign bit cleared, orders as a whole number.
-        Ints8 size;
-        __builtin_memcpy(&size, &stored, sizeof size);
-        size &= std::numeric_limits<std::int32_t>::max();
-        largest = size > largest ? size : largest;
     }
-    std::int32_t bits = 0;
-    for (int k = 0; k < 8; ++k) {
-        bits = std::max(bits, largest[k]);
-    }
-    float most = BitCast<float>(bits);
     for (; j < n; ++j) {
         const double old = row[j];
         row[j] = static_cast<float>(Subtract ? old - change[j] : old + change[j]);
-        most = std::max(most, std::fabs(row[j]));
     }
-    return most;
 }
 
-MNEMORA_LANE_CLONES float AddPattern(float* row, const double* change, bool subtract, int n) {
-    return subtract ? AddChanges<true>(row, change, n) : AddChanges<false>(row, change, n);
+MNEMORA_LANE_CLONES void AddPattern(float* row, const double* change, bool subtract, int n) {
+    if (subtract) {
+        AddChanges<true>(row, change, n);
+    } else {
+        AddChanges<false>(row, change, n);
+    }
 }
 
 // to[j] = from[j] for every j < n.
@@ -118,10 +107,16 @@ MNEMORA_LANE_CLONES void AddOverlaps(std::int32_t* sums, const std::int32_t* ove
     }
 }
 
-// The largest |n row[j] - c_j| over every j < n, with c_j the whole number nearest n row[j];
-// -1 where some n |row[j]| reaches 2^50. Each n row[j] is exact for n below 2^29, and so is its
-// distance from c_j, at most a half.
-MNEMORA_LANE_CLONES double LargestOffWhole(const float* row, int n) {
+// What Measure reads off a row.
+struct RowMeasure {
+    double OffWhole;  // the largest |n row[j] - c_j|; -1 where some n |row[j]| reaches 2^50
+    double Largest;   // the largest |row[j]|
+};
+
+// The largest |n row[j] - c_j| over every j < n, with c_j the whole number nearest n row[j],
+// and the largest magnitude. Each n row[j] is exact for n below 2^29, and so is its distance
+// from c_j, at most a half.
+MNEMORA_LANE_CLONES RowMeasure MeasureRow(const float* row, int n) {
     constexpr double shift = 0x1.8p52;  // adding and taking it away rounds below 2^51
     const double scale = n;
     Doubles8 most = {};
@@ -148,7 +143,8 @@ MNEMORA_LANE_CLONES double LargestOffWhole(const float* row, int n) {
         largest = std::max(largest, std::fabs(scaled - ((scaled + shift) - shift)));
         biggest = std::max(biggest, std::fabs(scaled));
     }
-    return biggest < 0x1p50 ? largest : -1.0;
+    // The largest weight, rounded up from its multiple of n.
+    return {biggest < 0x1p50 ? largest : -1.0, biggest / scale * (1.0 + 0x1p-50)};
 }
 
 // The patterns' overlaps C_pq = sum over j of xi_j^p xi_j^q, from their bits: N less twice the
@@ -248,7 +244,7 @@ class RowLearner {
     // again only once the row has gone past them: the question after a change then need not
     // wait for the change's largest weight.
     void SetThresholds() {
-        largestAhead_ = largest_ + largest_ / 16 + unit_;
+        largestAhead_ = largest_ + largest_ / 16 + 16 * unit_;
         const double step = unitError_ + 0x1p-24 * 1.001 * std::max(largestAhead_, unit_);
         driftAhead_ = drift_ + drift_ / 256 + 32 * step;
         const double fixed =
@@ -275,14 +271,15 @@ class RowLearner {
         const std::int32_t xi = own_[static_cast<std::size_t>(p)];
         float* row = &w_.At(i_, 0);
         const float diagonal = row[i_];
-        const double most =
-            AddPattern(row, &changes_[static_cast<std::size_t>(p) * n_], xi < 0, n_);
+        AddPattern(row, &changes_[static_cast<std::size_t>(p) * n_], xi < 0, n_);
         row[i_] = diagonal;
-        largest_ = std::max(largest_, most);
+        // A weight grows by at most its change and the roundings of the sum, in double and in
+        // single precision: the largest magnitude is followed as a bound between measures.
+        largest_ = (largest_ + unit_) * (1.0 + 0x1p-22);
         // Each change moves a weight by 1/N rounded in double, then the sum is rounded to double
         // and to single precision: at most 2^-52 / N and 2^-24 (and a little) of the largest
         // new weight.
-        drift_ += unitError_ + 0x1p-24 * 1.001 * std::max(most, unit_);
+        drift_ += unitError_ + 0x1p-24 * 1.001 * std::max(largest_, unit_);
         AddOverlaps(sums_.data(), &overlaps_[static_cast<std::size_t>(p) * count_], own_.data(), xi,
                     sums_.size());
         if (drift_ > driftAhead_ || largest_ > largestAhead_) {
@@ -295,21 +292,23 @@ class RowLearner {
 
     // The bound on the drift adds up the worst of every rounding, but the roundings mostly
     // cancel: the weights lie far nearer c_ij / N than it says, and a wide bound means many
-    // fields summed. So once it is twice the drift measured last, the drift is measured. While
-    // every weight lies within a quarter of 1/N of c_ij / N, c_ij is the whole number nearest
-    // N W(i, j), and the drift is the largest |N W(i, j) - c_ij| (exact) over N, rounded up.
-    // The diagonal is no term of the field and is left out.
+    // fields summed. So once it is twice the drift measured last, the drift is measured, and
+    // the largest weight with it. While every weight lies within a quarter of 1/N of c_ij / N,
+    // c_ij is the whole number nearest N W(i, j), and the drift is the largest
+    // |N W(i, j) - c_ij| (exact) over N, rounded up. The diagonal is no term of the field and
+    // is left out.
     void Measure() {
-        if (!(drift_ < 0.25 * unit_) || n_ >= (1 << 29)) {
+        if (n_ >= (1 << 29)) {
             return;
         }
         float* row = &w_.At(i_, 0);
         const float diagonal = row[i_];
         row[i_] = 0.0f;
-        const double off = LargestOffWhole(row, n_);
+        const RowMeasure measure = MeasureRow(row, n_);
         row[i_] = diagonal;
-        if (off >= 0.0) {
-            drift_ = std::min(drift_, off / n_ * (1.0 + 0x1p-50));
+        largest_ = std::min(largest_, measure.Largest);
+        if (drift_ < 0.25 * unit_ && measure.OffWhole >= 0.0) {
+            drift_ = std::min(drift_, measure.OffWhole / n_ * (1.0 + 0x1p-50));
             measured_ = drift_;
         }
     }
@@ -328,7 +327,7 @@ class RowLearner {
     double unit_ = 1.0 / n_;
     double unitError_ = 0x1p-52 / n_;  // more than 1 / N lies from its double
     double drift_ = 0.0;               // the most any weight of the row lies from c_ij / N
-    double largest_ = 0.0;             // the largest magnitude any weight of the row has had
+    double largest_ = 0.0;             // at least the largest magnitude of the row's weights
     double measured_ = 0.0;            // the drift as last measured
     double driftAhead_ = 0.0;          // the drift and the largest weight the thresholds allow
     double largestAhead_ = 0.0;
