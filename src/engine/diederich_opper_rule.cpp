@@ -240,9 +240,8 @@ class RowLearner {
     // 2^-50 of themselves and by one, more than the roundings of working them out.
     //
     // A larger drift or largest weight only widens the band in which the field is summed, so
-    // the thresholds are worked out for a drift and a weight a few dozen changes ahead, and
-    // again only once the row has gone past them: the question after a change then need not
-    // wait for the change's largest weight.
+    // the thresholds are worked out for a drift and a weight some changes ahead, and again
+    // only once the row has gone past them.
     void SetThresholds() {
         largestAhead_ = largest_ + largest_ / 16 + 16 * unit_;
         const double step = unitError_ + 0x1p-24 * 1.001 * std::max(largestAhead_, unit_);

@@ -276,24 +276,8 @@ DiscreteRuns::DiscreteRuns(const SizedNetwork& net, FieldRule field, const Weigh
     columns_.clear();
 }
 
-// h += the columns which_ times scales_, whole or, where they are kept so, one by one.
-void DiscreteRuns::AddChanges() {
-    if (starts_.empty()) {
-        detail::AddColumns(h_.data(), columns_.data(), length_, which_.data(), scales_.data(),
-                           static_cast<int>(which_.size()));
-    } else {
-        for (std::size_t e = 0; e < which_.size(); ++e) {
-            const auto j = static_cast<std::size_t>(which_[e]);
-            for (auto k = static_cast<std::size_t>(starts_[j]);
-                 k < static_cast<std::size_t>(starts_[j + 1]); ++k) {
-                h_[static_cast<std::size_t>(sparse_[k])] += signs_[k] * scales_[e];
-            }
-        }
-    }
-    adds_ += static_cast<long>(which_.size());
-}
-
-// h += column j times scale, as AddChanges does it for that one column.
+// h += column j times scale, the column whole or, where the columns are kept so, its entries
+// one by one.
 void DiscreteRuns::AddChange(int j, float scale) {
     const auto at = static_cast<std::size_t>(j);
     if (starts_.empty()) {
@@ -305,6 +289,19 @@ void DiscreteRuns::AddChange(int j, float scale) {
         }
     }
     ++adds_;
+}
+
+// h += the columns which_ times scales_, in their order: the whole columns in one pass.
+void DiscreteRuns::AddChanges() {
+    if (!starts_.empty()) {
+        for (std::size_t e = 0; e < which_.size(); ++e) {
+            AddChange(which_[e], scales_[e]);
+        }
+        return;
+    }
+    detail::AddColumns(h_.data(), columns_.data(), length_, which_.data(), scales_.data(),
+                       static_cast<int>(which_.size()));
+    adds_ += static_cast<long>(which_.size());
 }
 
 int DiscreteRuns::KeptRows() const {
