@@ -554,7 +554,7 @@ TEST(DiederichOpper, GivesTheLiteralRulesWeightsAndEveryMarginOnceConverged) {
     for (const Case& c :
          {Case{16, 5, {1.0, 100}}, Case{37, 30, {1.0, 100}}, Case{37, 60, {1.0, 8}},
           Case{64, 40, {0.5, 100}}, Case{61, 30, {2.0, 50}}, Case{156, 100, {1.0, 30}},
-          Case{61, 30, {500.0, 50}}, Case{40, 30, {1000.0, 30}}}) {
+          Case{20, 12, {1000.0, 40}}, Case{24, 16, {1000.0, 30}}}) {
         std::mt19937 g(static_cast<std::uint32_t>(c.n * 1000 + c.count));
         std::vector<std::int16_t> xi(static_cast<std::size_t>(c.n * c.count));
         for (auto& s : xi) {
