@@ -119,32 +119,32 @@ struct RowMeasure {
 MNEMORA_LANE_CLONES RowMeasure MeasureRow(const float* row, int n) {
     constexpr double shift = 0x1.8p52;  // adding and taking it away rounds below 2^51
     const double scale = n;
-    Doubles8 most = {};
-    Doubles8 huge = {};
+    Doubles8 offs = {};
+    Doubles8 sizes = {};
     int j = 0;
     for (; j + 8 <= n; j += 8) {
         Floats8 w;
         __builtin_memcpy(&w, row + j, sizeof w);
         const Doubles8 scaled = Doubles8{w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]} * scale;
         const Doubles8 off = scaled - ((scaled + shift) - shift);
-        const Doubles8 size = off < 0.0 ? -off : off;
-        most = size > most ? size : most;
-        const Doubles8 magnitude = scaled < 0.0 ? -scaled : scaled;
-        huge = magnitude > huge ? magnitude : huge;
+        const Doubles8 offSize = off < 0.0 ? -off : off;
+        offs = offSize > offs ? offSize : offs;
+        const Doubles8 size = scaled < 0.0 ? -scaled : scaled;
+        sizes = size > sizes ? size : sizes;
     }
-    double largest = 0.0;
-    double biggest = 0.0;
+    double off = 0.0;   // the largest |n row[j] - c_j|
+    double size = 0.0;  // the largest n |row[j]|
     for (int k = 0; k < 8; ++k) {
-        largest = std::max(largest, most[k]);
-        biggest = std::max(biggest, huge[k]);
+        off = std::max(off, offs[k]);
+        size = std::max(size, sizes[k]);
     }
     for (; j < n; ++j) {
         const double scaled = static_cast<double>(row[j]) * scale;
-        largest = std::max(largest, std::fabs(scaled - ((scaled + shift) - shift)));
-        biggest = std::max(biggest, std::fabs(scaled));
+        off = std::max(off, std::fabs(scaled - ((scaled + shift) - shift)));
+        size = std::max(size, std::fabs(scaled));
     }
     // The largest weight, rounded up from its multiple of n.
-    return {biggest < 0x1p50 ? largest : -1.0, biggest / scale * (1.0 + 0x1p-50)};
+    return {size < 0x1p50 ? off : -1.0, size / scale * (1.0 + 0x1p-50)};
 }
 
 // The patterns' overlaps C_pq = sum over j of xi_j^p xi_j^q, from their bits: N less twice the
