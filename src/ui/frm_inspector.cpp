@@ -47,9 +47,10 @@ namespace {
 // The size the inspector takes where the screen has room for it: its plots grow with it.
 constexpr QSize WantedSize(1400, 1000);
 
-// How often, and how many times, the first show looks for the frame the window manager gives.
+// How often, and how many times, the first show looks for the frame the window manager gives:
+// for ten seconds, as a busy machine's window manager can take seconds to frame a new window.
 constexpr int FrameCheckEvery = 100;
-constexpr int FrameChecks = 20;
+constexpr int FrameChecks = 100;
 
 // The least time between two drawings of the plots, in milliseconds.
 constexpr qint64 PlotsEvery = 100;

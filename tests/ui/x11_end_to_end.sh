@@ -54,6 +54,8 @@ cp "$pattern_file" "$out/run/pattern2"
 pids=()
 cleanup() {
     for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        # Woken first: a stopped process would not end.
+        kill -CONT "${pids[i]}" 2>/dev/null || true
         kill "${pids[i]}" 2>/dev/null || true
         wait "${pids[i]}" 2>/dev/null || true
     done
@@ -86,7 +88,8 @@ unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 echo "display $DISPLAY"
 
 openbox >"$out/openbox.log" 2>&1 &
-pids+=($!)
+wm=$!
+pids+=("$wm")
 wait_for 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
     fail "openbox did not start"
 
@@ -316,8 +319,14 @@ click 356 368 # Update
 expect_pixels recalled "the letter A after the recall" "${letter_a[@]}"
 
 # F2 in the main window opens the inspector, a window of its own beside it: on this screen
-# both stand whole, their frames apart.
-xdotool windowactivate --sync "$main" key F2 || true
+# both stand whole, their frames apart. The window manager is held still for a few seconds
+# as F2 is pressed, as a busy machine's can be: the inspector is framed late, and must still
+# be placed by its real frame.
+xdotool windowactivate --sync "$main" || true
+kill -STOP "$wm"
+xdotool key F2
+sleep 4
+kill -CONT "$wm"
 wait_for 20 has_window '^Inspector$' || fail "F2 opened no inspector"
 inspector=$(find_window '^Inspector$')
 wait_for 20 viewable "$inspector" || fail "the inspector is not shown"
