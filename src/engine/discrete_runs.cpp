@@ -308,21 +308,6 @@ int DiscreteRuns::KeptRows() const {
     return n_ - static_cast<int>(others_.size());
 }
 
-inline std::int16_t DiscreteRuns::StateOf(int i) const {
-    const auto k = static_cast<std::size_t>(i);
-    if (kept_[k] == 0) {
-        return detail::StateOfExactField(DirectField(i));
-    }
-    if (field_ == FieldRule::Rounded) {
-        return detail::StateOfExactField(h_[k]);  // a whole number, exact
-    }
-    // The kept sum is within (n + adds) roundings of the exact one, and EightLaneSum within n:
-    // beyond both the two have the sign of the exact sum; nearer zero the definition decides.
-    const double bound = unitError_[k] * static_cast<double>(2 * n_ + adds_ + 2);
-    return std::fabs(h_[k]) > bound ? detail::StateOfExactField(h_[k])
-                                    : detail::StateOfExactField(DirectField(i));
-}
-
 void DiscreteRuns::AllStates() {
     // The signs of the kept sums side by side; then the rows not kept, and the kept ones too
     // near zero, by their definition.
@@ -474,18 +459,47 @@ void DiscreteRuns::Parallel(int stepLimit, DiscreteRun& run) {
 }
 
 void DiscreteRuns::Sequential(int stepLimit, DiscreteRun& run) {
+    if (field_ == FieldRule::Exact) {
+        Sweeps<FieldRule::Exact>(stepLimit, run);
+    } else {
+        Sweeps<FieldRule::Rounded>(stepLimit, run);
+    }
+}
+
+template <FieldRule Field>
+void DiscreteRuns::Sweeps(int stepLimit, DiscreteRun& run) {
+    // The scratch keeps its size through a run.
+    const std::uint8_t* kept = kept_.data();
+    const float* h = h_.data();
+    const double* unitError = unitError_.data();
+    std::int16_t* x = x_.data();
+    float* inputs = inputs_.data();
     run.End = RunEnd::StepLimit;
     for (int step = 1; step <= stepLimit; ++step) {
         next_ = x_;  // the states at the start of the sweep
         bool changed = false;
+        // The kept sum is within (n + adds) roundings of the exact one, and EightLaneSum within
+        // n: beyond both the two have the sign of the exact sum; nearer zero the definition
+        // decides. Under the rounded field a kept sum is the field, a whole number.
+        auto roundings = static_cast<double>(2 * n_ + adds_ + 2);
         for (int i = 0; i < n_; ++i) {
-            const auto k = static_cast<std::size_t>(i);
-            const std::int16_t s = StateOf(i);
-            if (s != x_[k]) {
-                AddChange(i, static_cast<float>(s - x_[k]));
-                x_[k] = s;
-                inputs_[k] = s;
+            const float field = h[i];
+            std::int16_t s = 0;
+            if (kept[i] == 0 ||
+                (Field == FieldRule::Exact && !(std::fabs(field) > unitError[i] * roundings))) {
+                s = detail::StateOfExactField(DirectField(i));
+            } else {
+                // From the sign bit, without a branch: a field is as likely below zero as
+                // above. The field here is a number, and adding +0 turns a -0 into +0.
+                const auto below = std::bit_cast<std::uint32_t>(field + 0.0f) >> 31;
+                s = static_cast<std::int16_t>(1 - 2 * static_cast<int>(below));
+            }
+            if (s != x[i]) {
+                AddChange(i, static_cast<float>(s - x[i]));
+                x[i] = s;
+                inputs[i] = s;
                 changed = true;
+                roundings = static_cast<double>(2 * n_ + adds_ + 2);
             }
         }
         run.Steps = step;

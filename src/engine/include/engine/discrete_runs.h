@@ -70,7 +70,6 @@ class DiscreteRuns {
     int KeptRows() const;
 
   private:
-    std::int16_t StateOf(int i) const;
     void AllStates();
     void AddChanges();
     void AddChange(int j, float scale);
@@ -78,6 +77,8 @@ class DiscreteRuns {
     void FullFields();
     void Parallel(int stepLimit, DiscreteRun& run);
     void Sequential(int stepLimit, DiscreteRun& run);
+    template <FieldRule Field>
+    void Sweeps(int stepLimit, DiscreteRun& run);
 
     int n_;
     FieldRule field_;
