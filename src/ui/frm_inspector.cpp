@@ -47,10 +47,20 @@ namespace {
 // The size the inspector takes where the screen has room for it: its plots grow with it.
 constexpr QSize WantedSize(1400, 1000);
 
-// How often, and how many times, the first show looks for the frame the window manager gives:
-// for ten seconds, as a busy machine's window manager can take seconds to frame a new window.
+// How often, and how many times, the first show looks at the frame the window manager gives:
+// for ten seconds, as a busy machine's window manager can take seconds to frame a new window,
+// and can frame it once more when it has read all its hints.
 constexpr int FrameCheckEvery = 100;
 constexpr int FrameChecks = 100;
+
+// The frame around a window's client area, as the toolkit reports it: none before the window
+// manager has framed it.
+QMargins FrameOf(const QWidget& window) {
+    const QRect frame = window.frameGeometry();
+    const QRect client = window.geometry();
+    return {client.left() - frame.left(), client.top() - frame.top(),
+            frame.right() - client.right(), frame.bottom() - client.bottom()};
+}
 
 // The least time between two drawings of the plots, in milliseconds.
 constexpr qint64 PlotsEvery = 100;
@@ -655,11 +665,8 @@ void frmInspector::PlaceBesideMain() {
     input.MainFrame = main_.frameGeometry();
     // Before the window manager has framed this window, its frame is taken to be the main
     // window's; once it has, the real one (frameKnown_).
-    const QWidget& framed = frameKnown_ ? static_cast<const QWidget&>(*this) : main_;
-    const QRect frame = framed.frameGeometry();
-    const QRect client = framed.geometry();
-    input.Frame = QMargins(client.left() - frame.left(), client.top() - frame.top(),
-                           frame.right() - client.right(), frame.bottom() - client.bottom());
+    input.Frame = FrameOf(frameKnown_ ? static_cast<const QWidget&>(*this) : main_);
+    placedFrame_ = input.Frame;
     // What must show without scrolling, and what it would like; the scroll area holds it.
     const QWidget& content = *scroll_->widget();
     input.Least = content.minimumSizeHint();
@@ -672,15 +679,17 @@ void frmInspector::PlaceBesideMain() {
 
 void frmInspector::FrameCheck() {
     // The window manager frames the window some time after it is shown, and says so only by
-    // the frame the toolkit then reports: looked for a few times, then placed again by it.
-    // Once the main window is gone, there is nothing to place it beside.
+    // the frame the toolkit then reports: looked at for a while, and placed again by each
+    // frame other than the one the placement reckoned with. Once the main window is gone,
+    // there is nothing to place it beside; a window maximized or full screen stays so.
     if (mainGone_) {
         return;
     }
     if (frameGeometry() != geometry()) {
         frameKnown_ = true;
-        PlaceBesideMain();
-        return;
+        if (FrameOf(*this) != placedFrame_ && !isMaximized() && !isFullScreen()) {
+            PlaceBesideMain();
+        }
     }
     if (++frameChecks_ < FrameChecks) {
         QTimer::singleShot(FrameCheckEvery, this, &frmInspector::FrameCheck);

@@ -161,6 +161,7 @@ class frmInspector : public QWidget, public Zoomable {
     bool mainGone_ = false;
     bool placed_ = false;
     bool frameKnown_ = false;
+    QMargins placedFrame_;  // the frame the last placement reckoned with
     int frameChecks_ = 0;
 
     QScrollArea* scroll_;
