@@ -335,12 +335,15 @@ wait_for 20 has_extents "$inspector" || fail "the window manager reports no fram
     fail "the inspector belongs to another program"
 # Placed again once its frame is known: wait until it stands still.
 last=
+seen=
 for _ in $(seq 40); do
     now="$(geometry "$inspector") $(extents "$inspector")"
     [ "$now" = "$last" ] && break
     last=$now
+    seen="$seen; $now"
     sleep 0.25
 done
+echo "the inspector as it was placed (client x y w h, frame l r t b)$seen"
 read -r ix iy iw ih <<<"$(geometry "$inspector")"
 read -r il ir it ib <<<"$(extents "$inspector")"
 echo "inspector: client $iw x $ih at $ix,$iy; frame $il $ir $it $ib"
