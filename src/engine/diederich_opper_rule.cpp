@@ -21,6 +21,7 @@
 #include "engine/learning_rules.h"
 #include "lane_clones.h"
 #include "scalar_rules.h"
+#include "state_kernels.h"
 
 namespace mnemora {
 
@@ -29,7 +30,6 @@ namespace {
 typedef std::int32_t Ints8 __attribute__((vector_size(32)));
 typedef float Floats8 __attribute__((vector_size(32)));
 typedef double Doubles8 __attribute__((vector_size(64)));
-typedef std::int16_t Shorts8 __attribute__((vector_size(16)));
 
 // W(i, j) <- W(i, j) + change[j] for every j (or - change[j] when `Subtract`), rounded to single
 // precision: change[j] = xi_j / N in double, exactly what xi_i xi_j / N gives with its sign. The
@@ -59,20 +59,6 @@ MNEMORA_LANE_CLONES void AddPattern(float* row, const double* change, bool subtr
         AddChanges<true>(row, change, n);
     } else {
         AddChanges<false>(row, change, n);
-    }
-}
-
-// to[j] = from[j] for every j < n.
-MNEMORA_LANE_CLONES void ToFloats(float* to, const std::int16_t* from, int n) {
-    int j = 0;
-    for (; j + 8 <= n; j += 8) {
-        Shorts8 x;
-        __builtin_memcpy(&x, from + j, sizeof x);
-        const Floats8 f = __builtin_convertvector(x, Floats8);
-        __builtin_memcpy(to + j, &f, sizeof f);
-    }
-    for (; j < n; ++j) {
-        to[j] = from[j];
     }
 }
 
@@ -260,7 +246,8 @@ class RowLearner {
     // h_i of pattern p over row i, summed as the exact field sums it; neuron i's own input is
     // 0, its term a zero, which leaves every running sum as it was.
     double Field(int p) {
-        ToFloats(inputs_.data(), &patterns_.States[static_cast<std::size_t>(p) * n_], n_);
+        detail::StatesToFloats(inputs_.data(), &patterns_.States[static_cast<std::size_t>(p) * n_],
+                               n_);
         inputs_[static_cast<std::size_t>(i_)] = 0.0f;
         return detail::EightLaneSum(&w_.At(i_, 0), inputs_.data(), n_);
     }

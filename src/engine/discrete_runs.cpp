@@ -9,6 +9,7 @@
 #include "field_kernels.h"
 #include "neurons.h"
 #include "scalar_rules.h"
+#include "state_kernels.h"
 
 namespace mnemora {
 
@@ -117,6 +118,8 @@ DiscreteRuns::DiscreteRuns(const SizedNetwork& net, FieldRule field, const Weigh
       unitError_(static_cast<std::size_t>(n_)),
       nearZero_(static_cast<std::size_t>(n_)) {
     const auto n = static_cast<std::size_t>(n_);
+    which_.resize(n);
+    scales_.resize(n);
     // Under the rounded field, which rows split into whole effects, and where the sums of the
     // segments after their delicate terms go: after the n rows' own sums.
     std::vector<std::uint8_t> split(n);
@@ -291,17 +294,17 @@ void DiscreteRuns::AddChange(int j, float scale) {
     ++adds_;
 }
 
-// h += the columns which_ times scales_, in their order: the whole columns in one pass.
-void DiscreteRuns::AddChanges() {
+// h += the first `count` columns of which_ times scales_, in their order: the whole columns in
+// one pass.
+void DiscreteRuns::AddChanges(int count) {
     if (!starts_.empty()) {
-        for (std::size_t e = 0; e < which_.size(); ++e) {
-            AddChange(which_[e], scales_[e]);
+        for (int e = 0; e < count; ++e) {
+            AddChange(which_[static_cast<std::size_t>(e)], scales_[static_cast<std::size_t>(e)]);
         }
         return;
     }
-    detail::AddColumns(h_.data(), columns_.data(), length_, which_.data(), scales_.data(),
-                       static_cast<int>(which_.size()));
-    adds_ += static_cast<long>(which_.size());
+    detail::AddColumns(h_.data(), columns_.data(), length_, which_.data(), scales_.data(), count);
+    adds_ += count;
 }
 
 int DiscreteRuns::KeptRows() const {
@@ -311,9 +314,7 @@ int DiscreteRuns::KeptRows() const {
 void DiscreteRuns::AllStates() {
     // The signs of the kept sums side by side; then the rows not kept, and the kept ones too
     // near zero, by their definition.
-    for (std::size_t k = 0; k < next_.size(); ++k) {
-        next_[k] = h_[k] < 0.0f ? std::int16_t{-1} : std::int16_t{1};
-    }
+    detail::SignsOf(next_.data(), h_.data(), n_);
     for (const int i : others_) {
         next_[static_cast<std::size_t>(i)] = detail::StateOfExactField(DirectField(i));
     }
@@ -360,12 +361,12 @@ double DiscreteRuns::DirectField(int i) const {
 void DiscreteRuns::FullFields() {
     const auto positive = static_cast<int>(std::count(x_.begin(), x_.end(), std::int16_t{1}));
     const bool fromBelow = positive <= n_ - positive;
-    which_.clear();
-    scales_.clear();
+    int count = 0;
     for (int j = 0; j < n_; ++j) {
         if ((x_[static_cast<std::size_t>(j)] == 1) == fromBelow) {
-            which_.push_back(j);
-            scales_.push_back(fromBelow ? 2.0f : -2.0f);
+            which_[static_cast<std::size_t>(count)] = j;
+            scales_[static_cast<std::size_t>(count)] = fromBelow ? 2.0f : -2.0f;
+            ++count;
         }
     }
     for (std::size_t i = 0; i < h_.size(); ++i) {
@@ -373,15 +374,13 @@ void DiscreteRuns::FullFields() {
         h_[i] = static_cast<float>(fromBelow ? -sum : sum);
     }
     adds_ = 0;
-    AddChanges();
+    AddChanges(count);
 }
 
 void DiscreteRuns::Run(std::span<const std::int16_t> start, UpdateTiming timing, int stepLimit,
                        DiscreteRun& run) {
     std::copy(start.begin(), start.end(), x_.begin());
-    for (int j = 0; j < n_; ++j) {
-        inputs_[static_cast<std::size_t>(j)] = x_[static_cast<std::size_t>(j)];
-    }
+    detail::StatesToFloats(inputs_.data(), x_.data(), n_);
     // The first fields depend on the start alone: a run from the start before takes its own.
     if (x_ == firstStart_) {
         std::copy(firstFields_.begin(), firstFields_.end(), h_.begin());
@@ -430,28 +429,24 @@ void DiscreteRuns::Parallel(int stepLimit, DiscreteRun& run) {
         // to add. Every place of the columns is a sum of terms times the states, so each is
         // exact under the rounded field, and under the exact field the negation adds no
         // rounding to the bound.
-        int changes = 0;
-        for (std::size_t k = 0; k < next_.size(); ++k) {
-            changes += next_[k] != x_[k] ? 1 : 0;
-        }
-        const bool turned = 2 * changes > n_;
+        const std::int16_t* next = next_.data();
+        const std::int16_t* x = x_.data();
+        const bool turned = 2 * detail::CountDifferent(next, x, n_) > n_;
         if (turned) {
-            for (float& h : h_) {
-                h = -h;
-            }
+            detail::Negate(h_.data(), length_);
         }
-        which_.clear();
-        scales_.clear();
+        // Each column written in place and kept or not by the count, without a branch: which
+        // states change is not to be foreseen.
+        int* which = which_.data();
+        float* scales = scales_.data();
+        int count = 0;
         for (int j = 0; j < n_; ++j) {
-            const auto k = static_cast<std::size_t>(j);
-            if ((next_[k] != x_[k]) != turned) {
-                which_.push_back(j);
-                scales_.push_back(turned ? static_cast<float>(2 * next_[k])
-                                         : static_cast<float>(next_[k] - x_[k]));
-            }
-            inputs_[k] = next_[k];
+            which[count] = j;
+            scales[count] = static_cast<float>(turned ? 2 * next[j] : next[j] - x[j]);
+            count += (next[j] != x[j]) != turned ? 1 : 0;
         }
-        AddChanges();
+        detail::StatesToFloats(inputs_.data(), next, n_);
+        AddChanges(count);
         back2_.swap(x_);
         x_.swap(next_);
     }

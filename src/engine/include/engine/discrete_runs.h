@@ -71,7 +71,7 @@ class DiscreteRuns {
 
   private:
     void AllStates();
-    void AddChanges();
+    void AddChanges(int count);
     void AddChange(int j, float scale);
     double DirectField(int i) const;
     void FullFields();
@@ -134,6 +134,7 @@ class DiscreteRuns {
     std::vector<std::int16_t> firstStart_;
     std::vector<float> firstFields_;
     long firstAdds_ = 0;
+    // The columns a step adds and their scales, n places.
     std::vector<int> which_;
     std::vector<float> scales_;
 };
