@@ -11,7 +11,9 @@
 // 11 N^2 operations and N^2 divisions per pattern in double; Diederich and Opper's rule 3 N per
 // change of a row (the change counted by the rule written out plainly). A trial adds, for every
 // noisy start, half the matrix once in single precision: the first step's fields, which the runs
-// of both timings from it share. "over_limit" is the time measured over that limit.
+// of both timings from it share; and N single-precision additions for every state a run changes,
+// the column that moves the other fields (the changes counted press by press). "over_limit" is
+// the time measured over that limit.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -210,6 +212,53 @@ void Store(LearningRule rule, SizedNetwork& net,
     }
 }
 
+// The states that the runs of a trial change: from every start, under every discrete dynamics
+// of `options`, the states that differ after each press from before it, counted once for each
+// rule, field and size.
+long RunChanges(const lab::CapacityOptions& options, LearningRule rule, FieldRule field, int n,
+                int count) {
+    struct Counted {
+        LearningRule Rule;
+        FieldRule Field;
+        int N;
+        int Count;
+        long Changes;
+    };
+    static std::vector<Counted> counted;
+    for (const Counted& c : counted) {
+        if (c.Rule == rule && c.Field == field && c.N == n && c.Count == count) {
+            return c.Changes;
+        }
+    }
+    const auto stored = lab::RandomPatterns(options.Seed, n, count, 0);
+    const auto starts = lab::NoisyStarts(options.Seed, count, 0, options.NoiseLevel, stored);
+    const auto flat = Flat(stored);
+    SizedNetwork net(n);
+    Store(rule, net, stored, flat);
+    DiscreteRuns runs(net, field);
+    DiscreteRun whole;
+    DiscreteRun press;
+    long changes = 0;
+    for (const auto& start : starts) {
+        for (const lab::DynamicsSetting& dynamics : options.Dynamics) {
+            if (dynamics.Mode != UpdateMode::Discrete) {
+                continue;
+            }
+            runs.Run(start, dynamics.Timing, options.StepLimit, whole);
+            std::vector<std::int16_t> x = start;
+            for (int step = 0; step < whole.Steps; ++step) {
+                runs.Run(x, dynamics.Timing, 1, press);
+                for (std::size_t k = 0; k < x.size(); ++k) {
+                    changes += press.State[k] != x[k] ? 1 : 0;
+                }
+                x = press.State;
+            }
+        }
+    }
+    counted.push_back({rule, field, n, count, changes});
+    return changes;
+}
+
 // The time per iteration over the limit, as a counter.
 template <typename Body>
 void Timed(benchmark::State& st, double limit, Body body) {
@@ -246,13 +295,16 @@ void BM_LabTrial(benchmark::State& st, LearningRule rule, FieldRule field, int n
     const lab::CapacityOptions options = std::get<lab::CapacityOptions>(parsed);
     const auto flat = Flat(lab::RandomPatterns(options.Seed, n, count, 0));
     const double starts = count;
-    const double limit = StoreLimit(rule, n, count, flat) +
-                         starts * 0.5 * static_cast<double>(n) * n / MachineRates().FloatAdds;
+    const auto changes = static_cast<double>(RunChanges(options, rule, field, n, count));
+    const double limit =
+        StoreLimit(rule, n, count, flat) +
+        (starts * 0.5 * static_cast<double>(n) * n + changes * n) / MachineRates().FloatAdds;
     Timed(st, limit, [&] {
         lab::CapacityResult result = lab::EmptyResult(options);
         lab::RunUnit(options, {}, {0, 0, 0}, result);
         benchmark::DoNotOptimize(result);
     });
+    st.counters["run_changes"] = changes;
 }
 
 }  // namespace
