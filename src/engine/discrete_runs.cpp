@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "column_sums.h"
+#include "engine/bit_cast.h"
 #include "field_kernels.h"
 #include "neurons.h"
 #include "scalar_rules.h"
@@ -486,7 +487,7 @@ void DiscreteRuns::Sweeps(int stepLimit, DiscreteRun& run) {
             } else {
                 // From the sign bit, without a branch: a field is as likely below zero as
                 // above. The field here is a number, and adding +0 turns a -0 into +0.
-                const auto below = std::bit_cast<std::uint32_t>(field + 0.0f) >> 31;
+                const auto below = BitCast<std::uint32_t>(field + 0.0f) >> 31;
                 s = static_cast<std::int16_t>(1 - 2 * static_cast<int>(below));
             }
             if (s != x[i]) {
