@@ -159,10 +159,13 @@ DiscreteRuns::DiscreteRuns(const SizedNetwork& net, FieldRule field, const Weigh
         }
     }
     delicateStarts_.push_back(static_cast<std::int32_t>(delicate_.size()));
-    length_ = static_cast<int>(length);
-    columns_.assign(n * length, 0.0f);
-    rowSums_.assign(length, 0.0);
-    h_.assign(length, 0.0f);
+    // Each column padded with zeros to a whole number of sixteen places, so that adding one
+    // runs in whole vectors; the places past `length` stay 0 in the sums.
+    const std::size_t stride = (length + 15) / 16 * 16;
+    length_ = static_cast<int>(stride);
+    columns_.assign(n * stride, 0.0f);
+    rowSums_.assign(stride, 0.0);
+    h_.assign(stride, 0.0f);
     // Symmetric weights have their columns in their rows: written in order, not across. Row
     // i's terms then land in the other rows' places, so each is written as a row that splits
     // takes it; the rows not kept never read theirs.
@@ -213,7 +216,7 @@ DiscreteRuns::DiscreteRuns(const SizedNetwork& net, FieldRule field, const Weigh
                 if (gathered != nullptr) {
                     gathered[j] = term;
                 } else {
-                    columns_[inRows ? i * n + j : j * length + slot] = term;
+                    columns_[inRows ? i * stride + j : j * stride + slot] = term;
                 }
                 sum += term;
             }
@@ -237,7 +240,7 @@ DiscreteRuns::DiscreteRuns(const SizedNetwork& net, FieldRule field, const Weigh
         for (std::size_t j = 0; j < n; ++j) {
             for (std::size_t i = i0; i < i0 + rows; ++i) {
                 if (splitRows_[i] < 0) {
-                    columns_[j * length + i] = blockTerms[(i - i0) * n + j];
+                    columns_[j * stride + i] = blockTerms[(i - i0) * n + j];
                 }
             }
         }
@@ -246,7 +249,7 @@ DiscreteRuns::DiscreteRuns(const SizedNetwork& net, FieldRule field, const Weigh
     // terms were written there.
     for (std::size_t j = 0; j < n && !unkept.empty(); ++j) {
         for (const std::size_t i : unkept) {
-            columns_[j * length + i] = 0.0f;
+            columns_[j * stride + i] = 0.0f;
         }
     }
     if (field != FieldRule::Rounded) {
@@ -263,13 +266,13 @@ DiscreteRuns::DiscreteRuns(const SizedNetwork& net, FieldRule field, const Weigh
     // others are then added one by one.
     const auto effects = static_cast<std::size_t>(
         std::count_if(columns_.begin(), columns_.end(), [](float e) { return e != 0.0f; }));
-    if (effects > columns_.size() / 8) {
+    if (effects > n * length / 8) {
         return;
     }
     for (std::size_t j = 0; j < n; ++j) {
         starts_.push_back(static_cast<std::int32_t>(sparse_.size()));
         for (std::size_t i = 0; i < length; ++i) {
-            const float e = columns_[j * length + i];
+            const float e = columns_[j * stride + i];
             if (e != 0.0f) {
                 sparse_.push_back(static_cast<std::int32_t>(i));
                 signs_.push_back(e);

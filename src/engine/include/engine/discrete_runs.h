@@ -92,9 +92,9 @@ class DiscreteRuns {
     // splitRows_[i] is the k-th such row, or -1; its delicate terms are at delicate_[d] for d
     // from delicateStarts_[k] to before delicateStarts_[k + 1]. Its entry i of the columns
     // holds the whole effects before the first, and each segment after a delicate term has
-    // its own entry from segmentSlots_[k] on, after the n rows': length_ entries in all. The
-    // field of such a row is its segments' sums with the delicate terms added between them
-    // as the definition adds them.
+    // its own entry from segmentSlots_[k] on, after the n rows'; then zeros, up to length_
+    // entries in all, a multiple of 16. The field of such a row is its segments' sums with the
+    // delicate terms added between them as the definition adds them.
     int length_ = 0;
     std::vector<float> columns_;
     std::vector<int> splitRows_;
