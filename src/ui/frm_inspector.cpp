@@ -20,6 +20,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 
 #include "adaptive_pages.h"
@@ -54,8 +55,12 @@ constexpr int FrameCheckEvery = 100;
 constexpr int FrameChecks = 100;
 
 // The frame around a window's client area, as the toolkit reports it: none before the window
-// manager has framed it.
+// manager has framed it. Asked of the native window, which follows the window manager's word:
+// the widget's own frame changes only when the window next moves or resizes.
 QMargins FrameOf(const QWidget& window) {
+    if (const QWindow* native = window.windowHandle(); native != nullptr) {
+        return native->frameMargins();
+    }
     const QRect frame = window.frameGeometry();
     const QRect client = window.geometry();
     return {client.left() - frame.left(), client.top() - frame.top(),
@@ -685,9 +690,13 @@ void frmInspector::FrameCheck() {
     if (mainGone_) {
         return;
     }
-    if (frameGeometry() != geometry()) {
+    // While the window manager reparents the window, the toolkit can report for a moment a
+    // frame smaller than the window, which is none.
+    const QMargins frame = FrameOf(*this);
+    if (frame != QMargins() && frame.left() >= 0 && frame.top() >= 0 && frame.right() >= 0 &&
+        frame.bottom() >= 0) {
         frameKnown_ = true;
-        if (FrameOf(*this) != placedFrame_ && !isMaximized() && !isFullScreen()) {
+        if (frame != placedFrame_ && !isMaximized() && !isFullScreen()) {
             PlaceBesideMain();
         }
     }

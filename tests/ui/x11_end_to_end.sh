@@ -333,14 +333,21 @@ wait_for 20 viewable "$inspector" || fail "the inspector is not shown"
 wait_for 20 has_extents "$inspector" || fail "the window manager reports no frame for the inspector"
 [ "$(xprop -id "$inspector" WM_CLASS | sed -n 's/.*= //p')" = "$(xprop -id "$main" WM_CLASS | sed -n 's/.*= //p')" ] ||
     fail "the inspector belongs to another program"
-# Placed again once its frame is known: wait until it stands still.
+# Placed again once its frame is known, which the program sees some time after the window
+# manager has set it: wait until it has stood still for two seconds.
 last=
 seen=
-for _ in $(seq 40); do
+still=0
+for _ in $(seq 80); do
     now="$(geometry "$inspector") $(extents "$inspector")"
-    [ "$now" = "$last" ] && break
+    if [ "$now" = "$last" ]; then
+        still=$((still + 1))
+        [ "$still" -ge 8 ] && break
+    else
+        still=0
+        seen="$seen; $now"
+    fi
     last=$now
-    seen="$seen; $now"
     sleep 0.25
 done
 echo "the inspector as it was placed (client x y w h, frame l r t b)$seen"
